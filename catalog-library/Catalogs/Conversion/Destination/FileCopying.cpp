@@ -336,7 +336,7 @@ void removeMadeFile(const ReservedFile& target, const struct stat& made, bool cl
     if (target.folderFd < 0 || target.name.empty())
         return;
     if (claimHoldsIt && target.madeFor) {
-        target.madeFor->removeMadeFile(target.folderFd, target.name);
+        target.madeFor->claim().removeMadeFile(target.folderFd, target.name);
         return;
     }
     removeMadeFileIn(target.folderFd, target.name.c_str(), made);
@@ -430,7 +430,7 @@ void FreeNameRegistry::keep(const fs::path& folder, const std::string& name,
 
 ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
                                        bool renameWhenTaken, std::string_view reason,
-                                       DestinationClaim* inPlaceFor, bool own) {
+                                       const RunDestination* inPlaceFor, bool own) {
     FileDescriptor fd;
     std::string taken;
     auto path = takeFreeName(
@@ -440,8 +440,8 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             // Listed before it is made where it is filled at its final name: a kill's cut file stays
             // refused.
             if (inPlaceFor && !isTakenAt(folderFd, candidate))
-                if (const auto error = inPlaceFor->awaitListed(
-                        folderFd, listPlaceOf(*inPlaceFor, folderFd, folder, candidate, reason)))
+                if (const auto error = inPlaceFor->claim().awaitListed(
+                        folderFd, listPlaceOf(inPlaceFor->claim(), folderFd, folder, candidate, reason)))
                     return error.value();
             fd.reset(::openat(folderFd, candidate.c_str(), flags, 0644));
             if (!fd.isOpen())
@@ -456,7 +456,7 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
 std::vector<ReservedFile>
 FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const std::string& name,
                                   const std::vector<std::string>& companionExtensions, bool renameWhenTaken,
-                                  std::string_view reason, DestinationClaim* inPlaceFor, bool own) {
+                                  std::string_view reason, const RunDestination* inPlaceFor, bool own) {
     std::vector<ReservedFile> taken;
     const auto giveBack = [&] {
         for (auto& made : taken)
@@ -477,8 +477,8 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
             std::uint64_t line = 0;
             for (const auto& each : wanted)
                 if (!isTakenAt(folderFd, each))
-                    line = std::max(line, listPlaceOf(*inPlaceFor, folderFd, folder, each, reason));
-            if (const auto error = inPlaceFor->awaitListed(folderFd, line))
+                    line = std::max(line, listPlaceOf(inPlaceFor->claim(), folderFd, folder, each, reason));
+            if (const auto error = inPlaceFor->claim().awaitListed(folderFd, line))
                 return error.value();
         }
         for (const auto& each : wanted) {
@@ -861,13 +861,13 @@ void fillReserved(const fs::path& from, const fs::path& bytesFrom, ReservedFile&
     if (target.madeFor && !target.madeFor->madeFile(target.fd.get(), target.folderFd, target.name)) {
         const fs::path path = target.path;
         discard(target);
-        failAfterTheRun(failureReason, path, target.madeFor);
+        failAfterTheRun(failureReason, path, &target.madeFor->claim());
     }
     target.made = entryOf(target.fd.get());
     if (::close(target.fd.release()) != 0) {
         const int error = errno;
         removeMadeFile(target, made, true);
-        failWriting(failureReason, from, error, target.madeFor);
+        failWriting(failureReason, from, error, target.madeFor ? &target.madeFor->claim() : nullptr);
     }
 }
 
@@ -878,14 +878,13 @@ CopiedTogether copyInPlaceWith(const fs::path& from, const DestinationFolder& fo
                                bool renameWhenTaken, std::string_view failureReason,
                                const fs::path& bytesFrom) {
     RunDestination& destination = folder.destination();
-    DestinationClaim& claim = destination.claim();
     std::vector<std::string> extensions;
     extensions.reserve(companions.size());
     for (const auto& companion : companions)
         extensions.push_back(companion.extension);
     std::vector<ReservedFile> reserved =
         destination.freeNames().reserveTogether(folder.path(), folderFd, name.name(), extensions,
-                                                renameWhenTaken, failureReason, &claim, name.isOwn());
+                                                renameWhenTaken, failureReason, &destination, name.isOwn());
     // What each file is once made, for its take-back before the claim holds it.
     std::vector<struct stat> made(reserved.size());
     for (std::size_t i = 0; i < reserved.size(); ++i)
@@ -945,8 +944,8 @@ std::string copyWholeIntoFreeName(const fs::path& from, const DestinationFolder&
 
     if (claim.naming() == WholeNaming::inPlace) {
         // A disk that names no file only once it is whole: made at its free final name, marked, filled.
-        ReservedFile reserved = destination.freeNames().reserve(folder.path(), folderFd, name.name(),
-                                                                renameWhenTaken, failureReason, &claim, own);
+        ReservedFile reserved = destination.freeNames().reserve(
+            folder.path(), folderFd, name.name(), renameWhenTaken, failureReason, &destination, own);
         struct stat made {};
         try {
             made = fillCopy(from, source.get(), status, reserved.fd.get(), failureReason);
@@ -1091,7 +1090,7 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const DestinationFolde
                     if (!fd.isOpen())
                         return giveBack(errno);
                     places.push_back({std::move(fd), pathInFolder(folderPath, companionNames[i]), folderFd,
-                                      companionNames[i], &claim, std::nullopt});
+                                      companionNames[i], &destination, std::nullopt});
                 }
                 if (const int error = nameWhole(whole[0], folderFd, candidate, way))
                     return giveBack(error);
@@ -1151,7 +1150,7 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
     if (target.madeFor && !target.madeFor->madeFile(target.fd.get(), target.folderFd, target.name)) {
         const fs::path path = target.path;
         discard(target);
-        failAfterTheRun(failureReason, path, target.madeFor);
+        failAfterTheRun(failureReason, path, &target.madeFor->claim());
     }
     target.made = entryOf(target.fd.get());
     const int fd = target.fd.release();
@@ -1159,7 +1158,7 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
         const int error = errno;
         if (known)
             removeMadeFile(target, made, true);
-        failWriting(failureReason, target.path, error, target.madeFor);
+        failWriting(failureReason, target.path, error, target.madeFor ? &target.madeFor->claim() : nullptr);
     }
 }
 

@@ -37,6 +37,7 @@ namespace quor {
 
 class DestinationClaim;
 class DestinationFolder;
+class RunDestination;
 struct PlannedName;
 
 // A failure of a file task. what() is the full text ("FileSystem error [Failed to copy a file] for
@@ -74,8 +75,8 @@ struct ReservedFile {
     // up, and the file's name there.
     int folderFd = -1;
     std::string name;
-    // The run's claim: the file is written down there as the run's once it is whole.
-    DestinationClaim* madeFor = nullptr;
+    // The run's destination: the file is written down there as the run's once it is whole.
+    const RunDestination* madeFor = nullptr;
     // The file as it was left once written.
     std::optional<FileEntry> made = std::nullopt;
 };
@@ -115,7 +116,7 @@ public:
     ReservedFile reserve(const std::filesystem::path& folder, int folderFd, const std::string& name,
                          bool renameWhenTaken,
                          std::string_view failureReason = "FileSystem error [Failed to copy a file]",
-                         DestinationClaim* inPlaceFor = nullptr, bool own = true);
+                         const RunDestination* inPlaceFor = nullptr, bool own = true);
 
     // The same for a file and its companions, each made exclusively in the folder open as `folderFd`
     // at one moment: `name` (or, when taken and `renameWhenTaken`, the first free "<stem><n>.<ext>")
@@ -128,7 +129,7 @@ public:
                                               const std::string& name,
                                               const std::vector<std::string>& companionExtensions,
                                               bool renameWhenTaken, std::string_view failureReason,
-                                              DestinationClaim* inPlaceFor = nullptr, bool own = true);
+                                              const RunDestination* inPlaceFor = nullptr, bool own = true);
 
     // Gives the file `from` of the folder open as `folderFd` the name `name`, or when that is taken
     // and `renameWhenTaken` the first free "<stem><n>.<ext>", never over anything (the same numbering

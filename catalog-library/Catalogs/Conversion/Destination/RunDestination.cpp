@@ -2,7 +2,9 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -45,6 +47,31 @@ constexpr std::size_t kMostOpenFolders = 256;
     failFolder(leavesDestinationReason, folder, refusal.what());
 }
 
+std::mutex& fileMadeHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const fs::path&)>& fileMadeHook() {
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
+// Whether a hook is set, asked without the lock on every file a run makes.
+std::atomic<bool>& fileMadeHookSet() {
+    static std::atomic<bool> set{false};
+    return set;
+}
+
+RunEndingFailure movedFailure(const fs::path& folder) {
+    const std::string why = localized("RunDestination.Error.Replaced",
+                                      "Why a conversion stops: a folder it wrote into was moved, removed "
+                                      "or replaced by a link while it ran",
+                                      "it is no longer the folder the conversion wrote into there (moved, "
+                                      "removed or replaced while it ran), so the output cannot be whole");
+    return RunEndingFailure(claim_texts::cannotWrite(folder, why).what());
+}
+
 std::string joinedBelow(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "/" + name;
 }
@@ -75,7 +102,24 @@ const std::string& RunDestination::tag() const {
 }
 
 bool RunDestination::madeFile(int fileFd, int folderFd, const std::string& name) const {
-    return _claim->madeFile(fileFd, folderFd, name);
+    const bool made = _claim->madeFile(fileFd, folderFd, name);
+    if (made && fileMadeHookSet().load(std::memory_order_relaxed)) {
+        std::function<void(const fs::path&)> hook;
+        {
+            std::lock_guard lock(fileMadeHookMutex());
+            hook = fileMadeHook();
+        }
+        std::optional<fs::path> folder;
+        {
+            std::lock_guard lock(_mutex);
+            for (const auto& [entry, descriptor] : _open)
+                if (descriptor->get() == folderFd)
+                    folder = entry->path;
+        }
+        if (hook && folder)
+            hook(*folder);
+    }
+    return made;
 }
 
 DestinationFolder RunDestination::handOut(const DestinationFolder::Entry* entry) {
@@ -252,27 +296,72 @@ FolderHandle RunDestination::reach(const DestinationFolder::Entry& entry, bool c
     return walk(anchor, anchor.path(), below, entry.path, failureReason);
 }
 
+std::optional<fs::path> RunDestination::movedOnTheWay(const fs::path& path) const {
+    std::optional<fs::path> moved;
+    for (fs::path above = path; above.has_relative_path(); above = above.parent_path()) {
+        if (!_reached.count(above.native()))
+            continue;
+        struct stat status {};
+        if (::lstat(above.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            moved = above;
+    }
+    return moved;
+}
+
+void RunDestination::noteReached(const fs::path& path) {
+    // The folders above it that the run reached with it: the claimed folder's own parents and the
+    // photographer's folders above an outside one are not the run's to watch.
+    const fs::path& claimed = _claim->folder();
+    for (fs::path above = path; above.has_relative_path() && !isPathInside(claimed, above);
+         above = above.parent_path())
+        if (!_reached.insert(above.native()).second)
+            break;
+}
+
 std::shared_ptr<const FileDescriptor> RunDestination::open(const DestinationFolder& folder, bool create,
                                                            std::string_view failureReason) {
     const DestinationFolder::Entry* entry = folder._entry;
-    std::lock_guard lock(_mutex);
-    if (const auto found = _open.find(entry); found != _open.end())
-        return found->second;
-    FolderHandle reached = reach(*entry, create, failureReason);
-    // A folder met again at its place must be the one the run wrote into: another put there meanwhile
-    // (the run's moved away, a new one made) gets nothing of it. Where the disk's numbers do not last,
-    // the claim's stamps tell the run's own folders instead.
-    const auto identity = disk().stableInodes ? reached.identity() : std::nullopt;
-    if (entry->identity && identity != entry->identity)
-        failFolder(leavesDestinationReason, entry->path,
-                   "it is no longer the folder the conversion wrote into there");
-    if (!entry->identity)
+    std::shared_ptr<const FileDescriptor> descriptor;
+    {
+        std::lock_guard lock(_mutex);
+        if (const auto found = _open.find(entry); found != _open.end()) {
+            // Still in its place: a folder removed while open takes no more files.
+            struct stat status {};
+            if (::fstat(found->second->get(), &status) != 0 || status.st_nlink != 0)
+                return found->second;
+            _open.erase(found);
+            throw movedFailure(movedOnTheWay(entry->path).value_or(entry->path));
+        }
+        // A folder the run reached that is gone from its place, another, or a link now (the
+        // photographer moved the half-filled folder and left a link, a sync tool replaced it) ends the
+        // run: nothing goes through it, and what the run wrote there is no longer where it put it, so
+        // the output could never be whole. A link the run meets where it never was is the task's
+        // refusal alone.
+        std::optional<FolderHandle> reached;
+        try {
+            reached = reach(*entry, create, failureReason);
+        } catch (const FileTaskError&) {
+            if (const auto moved = movedOnTheWay(entry->path))
+                throw movedFailure(*moved);
+            throw;
+        }
+        // Where the disk's numbers do not last, the claim's stamps tell the run's own folders instead.
+        const auto identity = disk().stableInodes ? reached->identity() : std::nullopt;
+        if (entry->identity && identity != entry->identity)
+            throw movedFailure(entry->path);
         entry->identity = identity;
-    auto descriptor = reached.descriptor();
-    if (_open.size() >= kMostOpenFolders)
-        _open.clear();
-    _open.emplace(entry, descriptor);
+        noteReached(entry->path);
+        descriptor = reached->descriptor();
+        if (_open.size() >= kMostOpenFolders)
+            _open.clear();
+        _open.emplace(entry, descriptor);
+    }
     return descriptor;
+}
+void RunDestination::setFileMadeHook(std::function<void(const fs::path& folder)> hook) {
+    std::lock_guard lock(fileMadeHookMutex());
+    fileMadeHookSet() = static_cast<bool>(hook);
+    fileMadeHook() = std::move(hook);
 }
 std::shared_ptr<const FileDescriptor> RunDestination::opened(const DestinationFolder& folder) const {
     std::lock_guard lock(_mutex);

@@ -30,12 +30,14 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quor {
@@ -139,7 +141,8 @@ public:
     // open for later tasks. With `create` the missing folders on the way are made through the claim
     // (stamped and written down as the run's). Throws FileTaskError: with leavesDestinationReason where
     // a link is on the way, with `failureReason` and the disk's reason otherwise; RunEndingFailure where
-    // another run holds a folder on the way or left it unfinished.
+    // another run holds a folder on the way or left it unfinished, and where a folder the run reached
+    // before is gone, another, or a link now (moved away while the run went on).
     std::shared_ptr<const FileDescriptor> open(const DestinationFolder& folder, bool create,
                                                std::string_view failureReason);
     // The descriptor of `folder` when a task opened it already; nothing otherwise (nothing is made).
@@ -170,6 +173,10 @@ public:
     void noteUnnamedFilesRefused() { _refusesUnnamedFiles.store(true, std::memory_order_relaxed); }
     // The tag that names the run's temporary files.
     const std::string& tag() const;
+    // Called with the folder of each file a task made there once it is the run's (a folder a task holds
+    // open), so that a test can move the half-filled folder away and leave a link in its place, as a
+    // photographer or a sync tool would. Empty in a real run.
+    static void setFileMadeHook(std::function<void(const std::filesystem::path& folder)> hook);
 
 private:
     explicit RunDestination(std::shared_ptr<DestinationClaim> claim);
@@ -188,6 +195,10 @@ private:
                       const std::vector<std::string>& below, const std::filesystem::path& asked,
                       std::string_view failureReason);
     FolderHandle reach(const DestinationFolder::Entry& entry, bool create, std::string_view failureReason);
+    // The folder at or above `path` that the run reached and that is no folder at its place any more (the
+    // highest of them); nothing when every one is there.
+    std::optional<std::filesystem::path> movedOnTheWay(const std::filesystem::path& path) const;
+    void noteReached(const std::filesystem::path& path);
 
     std::shared_ptr<DestinationClaim> _claim;
     DestinationNames _names;
@@ -207,6 +218,8 @@ private:
     // descriptors.
     std::unordered_map<const DestinationFolder::Entry*, std::shared_ptr<const FileDescriptor>> _open;
     std::uint64_t _opened = 0;
+    // Every folder the run reached, with those above it on the way (below the claimed folder's parents).
+    std::unordered_set<std::string> _reached;
     // The folders whose names the disk made change: the name below the base, as it is written, why.
     struct RenamedFolder {
         std::string original;

@@ -65,7 +65,7 @@ TaskResultPtr writeSidecar(const WrittenPhoto* photo, SidecarNaming naming,
                          *second);
         reserved = reserve(*second);
     }
-    reserved.madeFor = &destination.claim();
+    reserved.madeFor = &destination;
     writeIntoReservedFile(reserved, packet, sidecarFailure);
     return BasicTaskResult::defaultSuccess();
 }

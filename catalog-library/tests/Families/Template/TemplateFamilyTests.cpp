@@ -15,11 +15,14 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/FileSystem/DiskFacts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -234,6 +237,59 @@ TEST_F(TemplateFamilyTest, copiesEachMasterThroughTheBaseAndItsRowFollowsTheCopy
     EXPECT_NE(report.find("Not copied: the copy could not be made; kept as a reference to " + lost.string()),
               std::string::npos)
         << report;
+}
+
+// A writer made from the template names its copies as the disk takes them: on a disk that refuses a
+// name, the copy is renamed, its row names the file it is, and the photographer's own name beside it
+// stays that photo's.
+TEST_F(TemplateFamilyTest, itsCopiesAreRenamedOnADiskThatRefusesTheirNames) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    source->_masters.clear();
+    source->_versions.clear();
+    const std::vector<std::pair<std::string, std::string>> photos = {
+        {"asked", "IMG?2.jpg"}, {"own", "IMG_2.jpg"}, {"device", "con.JPG"}};
+    for (const auto& [uuid, name] : photos) {
+        auto master = std::make_shared<FakeMaster>(uuid, name);
+        master->_masterPath = folder.makeFile("src/" + uuid + "/" + name, uuid).string();
+        source->_masters.push_back(master);
+        source->_versions.push_back(std::make_shared<FakeVersion>("v-" + uuid, uuid, true));
+    }
+    // The output's disk answers as NTFS with Windows's names.
+    setDiskFactsOverride([](const DiskFacts& found, int) -> std::optional<DiskFacts> {
+        DiskFacts ntfs = found;
+        ntfs.formatName = "NTFS";
+        ntfs.windowsNames = true;
+        ntfs.longestNameUtf16 = 255;
+        return ntfs;
+    });
+    const std::shared_ptr<void> overridden(nullptr, [](void*) { setDiskFactsOverride(nullptr); });
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+    auto made = makeCatalogCreator(options);
+    ASSERT_TRUE(made);
+    StateRecorder recorder;
+    const CatalogCreatorResult result = convert(*made, recorder);
+
+    const fs::path masters = folder.path() / "out" / "Converted Masters";
+    std::map<std::string, std::string> rows;
+    {
+        Database db(*(*made)->openableURL());
+        db.forEachRow("SELECT uuid, path FROM Master", {},
+                      [&](const Row& row) { rows[row.get<std::string>(0)] = row.get<std::string>(1); });
+    }
+    EXPECT_EQ(rows, (std::map<std::string, std::string>{{"asked", (masters / "IMG_21.jpg").string()},
+                                                        {"own", (masters / "IMG_2.jpg").string()},
+                                                        {"device", (masters / "con_.JPG").string()}}));
+    for (const auto& [uuid, path] : rows) {
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), uuid) << path;
+    }
+    const std::string report = result.csvReport();
+    for (const char* row :
+         {"Written as IMG_21.jpg on the NTFS disk: IMG?2.jpg holds a character Windows refuses",
+          "Written as con_.JPG on the NTFS disk: con.JPG is a name Windows keeps for a device"})
+        EXPECT_NE(report.find(row), std::string::npos) << row << "\n" << report;
+    EXPECT_EQ(report.find("IMG_2.jpg on the"), std::string::npos) << report;
 }
 
 TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions) {

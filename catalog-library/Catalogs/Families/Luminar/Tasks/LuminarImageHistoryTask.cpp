@@ -70,7 +70,7 @@ bool usesModels(const LuminarTaskContext& context) {
 // is there (and is the caller's), before it is written. Answers the file as it was left.
 std::optional<FileEntry> writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names,
                                         const fs::path& history, const FileDescriptor& folder,
-                                        const std::string& fileName, DestinationClaim* claim,
+                                        const std::string& fileName, const RunDestination* destination,
                                         const std::function<void()>& created) {
     std::string built;
     std::vector<iovec> pieces;
@@ -91,7 +91,7 @@ std::optional<FileEntry> writeStateFile(const LuminarWritableState& state, FreeN
         size = built.size();
     }
     auto reserved = names.reserve(history, folder.get(), fileName, false, kWriteFailure);
-    reserved.madeFor = claim;
+    reserved.madeFor = destination;
     if (created)
         created();
     const ssize_t written = pieces.size() <= kMostPieces
@@ -112,7 +112,7 @@ std::optional<FileEntry> writeStateFile(const LuminarWritableState& state, FreeN
 }
 
 // What a history task files to take a state file back: the file goes through the run's claim, only
-// while it is what the run left (without a claim, only while it is still `made`).
+// while it is what the run left.
 std::function<void()> takeBack(std::shared_ptr<const FileDescriptor> folder, std::string fileName,
                                std::shared_ptr<DestinationClaim> claim,
                                std::shared_ptr<const std::optional<FileEntry>> made) {
@@ -210,8 +210,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
         prepared->markDone();
         return;
     }
-    auto write = [prepared, historyPath = std::move(historyPath),
-                  claim = history.destination().sharedClaim()] {
+    auto write = [prepared, historyPath = std::move(historyPath), destination = history.sharedDestination()] {
         FreeNameRegistry names;
         const auto states = prepared->states();
         for (std::size_t index = 0; index < states.size(); ++index) {
@@ -221,7 +220,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
                 break;
             try {
                 auto made = std::make_shared<const std::optional<FileEntry>>(writeStateFile(
-                    *states[index], names, *historyPath, *prepared->folder, fileName, claim.get(), {}));
+                    *states[index], names, *historyPath, *prepared->folder, fileName, destination.get(), {}));
                 prepared->written.emplace_back(fileName, std::move(made));
             } catch (...) {
                 prepared->failure = std::current_exception();
@@ -364,10 +363,11 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
             if (writeFailure && index == writtenAhead)
                 std::rethrow_exception(writeFailure);
             auto made = std::make_shared<std::optional<FileEntry>>();
-            *made = writeStateFile(*state, names, historyPath, *folder, fileName, claim.get(), [&] {
-                // The file is the task's from here on: gone again when the task fails.
-                filings.filed(takeBack(folder, fileName, claim, made));
-            });
+            *made =
+                writeStateFile(*state, names, historyPath, *folder, fileName, &history.destination(), [&] {
+                    // The file is the task's from here on: gone again when the task fails.
+                    filings.filed(takeBack(folder, fileName, claim, made));
+                });
         }
     } catch (const DatabaseError&) {
         // Only an error that ends the run gets here (tolerated() keeps the others): the frame ends it.

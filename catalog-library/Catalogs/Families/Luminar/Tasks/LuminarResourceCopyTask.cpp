@@ -102,7 +102,7 @@ TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext&, ConversionCo
         }
         FreeNameRegistry names;
         auto reserved = names.reserve(folderPath, folder->get(), resource.name, false, writeFailure);
-        reserved.madeFor = &resources.destination().claim();
+        reserved.madeFor = &resources.destination();
         copyIntoReservedFile(resource.originalPath, reserved, writeFailure);
     } catch (const CatalogCreatorError&) {
         throw;
