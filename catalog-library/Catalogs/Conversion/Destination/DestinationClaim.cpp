@@ -204,7 +204,7 @@ void DestinationClaim::lookAtDisk() {
 }
 
 void DestinationClaim::settleDisk() {
-    if (!(_disk.fuse && _disk.format == DiskFormat::fat))
+    if (_disk.appendsToReopenedFiles)
         _markerWriting.reset();
     if (_naming != WholeNaming::inPlace)
         return;
@@ -577,9 +577,9 @@ void DestinationClaim::commitMarker() {
 
 bool DestinationClaim::unlinkMarker() {
     const int folderFd = _folderHandle.fd();
-    if (!_disk.fuse)
+    if (!_disk.hidesRemovedOpenFiles)
         return ::unlinkat(folderFd, markerFileName().c_str(), 0) == 0;
-    // A FUSE process keeps a file that goes while it is open under a hidden name of its own until it is
+    // The disk keeps a file that goes while it is open under a hidden name of its own until it is
     // closed, which would keep the claimed folder from going: the lock goes first, and the name only
     // while it still holds the marker the run held.
     const auto held = _markerFd.isOpen() ? identityOf(_markerFd.get()) : std::nullopt;
