@@ -123,9 +123,12 @@ void ClaimFinish::flush(const Plan& plan, const FinishProgress& progress) const 
                     throw claim_texts::cannotWrite(parent.path(), why, _claimed);
             }
         }
-        if (_claimed.madeFolder && claimedHere)
-            if (const auto why = durable::syncFolder(_claimed.path.parent_path()))
-                throw claim_texts::cannotWrite(_claimed.path.parent_path(), why, _claimed);
+        // The entries of the folders the claim made to reach the claimed one, each in its parent: a
+        // power cut after the commit point must not take the way to the output with it.
+        if (claimedHere)
+            for (const auto& holding : _claimed.foldersNamingMadeOnes())
+                if (const auto why = durable::syncFolder(holding))
+                    throw claim_texts::cannotWrite(holding, why, _claimed);
     }
     if (progress.flushing)
         progress.flushing(0, plan.written);

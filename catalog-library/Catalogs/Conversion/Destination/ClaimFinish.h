@@ -4,7 +4,8 @@
 // after it: one flush of each disk the run wrote to (syncfs on a folder of each), or each file and
 // folder of the run's one by one (where the disk flushes no other way, FUSE; and for a run that made its
 // folder and wrote few files, where a flush of the whole disk would also wait for every other program's
-// writes), saying how far it is meanwhile.
+// writes), saying how far it is meanwhile. Either way the entries of the folders the claim made on the
+// way to the claimed one are on the disk too.
 //
 // The disks written to are noted under the claim's lock; the plan is taken under it (plan()) and
 // flushed without it (flush()), so that the window's thread may ask the claim what it holds meanwhile:

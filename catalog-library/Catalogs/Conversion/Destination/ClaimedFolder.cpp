@@ -110,6 +110,15 @@ bool ClaimedFolder::isListAsLeft(const std::optional<FileEntry>& now, const std:
            (keysByPlace ? now->state.links == 1 : now->identity == *made);
 }
 
+std::vector<fs::path> ClaimedFolder::foldersNamingMadeOnes() const {
+    std::vector<fs::path> folders;
+    for (const auto& made : madeParents)
+        folders.push_back(made.parent_path());
+    if (madeFolder)
+        folders.push_back(path.parent_path());
+    return folders;
+}
+
 std::string ClaimedFolder::reasonOf(int error, std::string_view name) const {
     return destination_files::reasonOf(error, disk, path, name);
 }

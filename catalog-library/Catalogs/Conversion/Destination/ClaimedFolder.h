@@ -73,6 +73,11 @@ struct ClaimedFolder {
     bool isListAsLeft(const std::optional<FileEntry>& now, const std::optional<FileIdentity>& made,
                       std::uint64_t written) const;
 
+    // The folders whose entries name a folder the claim made to reach the claimed one (each made
+    // parent's parent, and the claimed folder's parent where the claim made it): they reach the disk
+    // with the run's output, before it is finished.
+    std::vector<std::filesystem::path> foldersNamingMadeOnes() const;
+
     // What a failure with the system's `error` says, naming the disk and what to choose where the disk
     // is the cause (`name`: the one written).
     std::string reasonOf(int error, std::string_view name = {}) const;

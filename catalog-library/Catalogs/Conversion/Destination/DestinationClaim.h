@@ -47,8 +47,9 @@
 //     a place the run plans that lies in what a run left unfinished or is reached through a link: each
 //     refuses the claim, which then has changed nothing.
 //   - finish(): everything the run wrote reaches the disk first (one flush of each disk it wrote to, or
-//     of each of its files and folders where a disk flushes no other way); every folder it stamped must
-//     be where it made it. Then the commit point: the marker goes (or, where it still lists what
+//     of each of its files and folders where a disk flushes no other way), with the entry of every
+//     folder the claim made on the way to the claimed one; every folder it stamped must be where it
+//     made it. Then the commit point: the marker goes (or, where it still lists what
 //     another run left, gets the run's "done" line), flushed: from then on the output is finished and
 //     its stamps are inert. Then the stamps go, their removal flushed before the finish returns (a
 //     backup of the output made after it carries none); one that stays (a kill, a disk turned
