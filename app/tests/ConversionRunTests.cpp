@@ -1250,8 +1250,10 @@ TEST(PreflightChecksTest, ACatalogIsRefusedBeforeTheRunOnADiskThatLosesWhatIsAdd
     DiskFacts fuseFat = diskOf("FAT32", 32'768, (std::uint64_t{1} << 32) - 1);
     fuseFat.format = DiskFormat::fat;
     fuseFat.fuse = true;
+    fuseFat.appendsToReopenedFiles = false, fuseFat.growsFilesInPlace = false;
     DiskFacts kernelFat = fuseFat;
     kernelFat.fuse = false;
+    kernelFat.appendsToReopenedFiles = true, kernelFat.growsFilesInPlace = true;
     const struct {
         const char* what;
         DiskFacts disk;

@@ -2,10 +2,12 @@
 
 #include "core/Base/FileDescriptor.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -16,6 +18,40 @@ namespace {
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
+}
+
+// The watch a test installed, and whether there is one: asked first, so that a real run's flushes
+// take no lock.
+struct Watching {
+    std::atomic<bool> installed{false};
+    std::mutex mutex;
+    FlushWatch watch;
+};
+
+Watching& watching() {
+    static Watching state;
+    return state;
+}
+
+void tell(Flushed what, int fd) {
+    Watching& state = watching();
+    if (!state.installed.load(std::memory_order_acquire))
+        return;
+    FlushWatch watch;
+    {
+        std::lock_guard lock(state.mutex);
+        watch = state.watch;
+    }
+    if (watch)
+        watch(what, fd);
+}
+
+std::error_code flushDescriptor(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return lastError();
+    }
+    return {};
 }
 
 } // namespace
@@ -35,18 +71,19 @@ std::error_code writeAll(int fd, std::string_view bytes) {
 }
 
 std::error_code syncFile(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return lastError();
-    }
-    return {};
+    const std::error_code error = flushDescriptor(fd);
+    if (!error)
+        tell(Flushed::file, fd);
+    return error;
 }
 
 std::error_code syncFolder(int folderFd) {
-    const std::error_code error = syncFile(folderFd);
+    std::error_code error = flushDescriptor(folderFd);
     // Some file systems cannot flush a folder on its own; their entries are written with the data.
     if (error == std::errc::invalid_argument || error == std::errc::operation_not_supported)
-        return {};
+        error.clear();
+    if (!error)
+        tell(Flushed::folder, folderFd);
     return error;
 }
 
@@ -74,6 +111,7 @@ std::error_code syncDisk(int fd, bool& honoured) {
         }
         return lastError();
     }
+    tell(Flushed::disk, fd);
     return {};
 }
 
@@ -98,6 +136,13 @@ std::optional<std::uint64_t> bytesOnTheirWay() {
     if (found == 0)
         return std::nullopt;
     return kilobytes * 1024;
+}
+
+void setFlushWatch(FlushWatch watch) {
+    Watching& state = watching();
+    std::lock_guard lock(state.mutex);
+    state.installed = static_cast<bool>(watch);
+    state.watch = std::move(watch);
 }
 
 } // namespace quor::durable

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <sys/types.h>
@@ -35,5 +36,14 @@ std::error_code syncDisk(int fd, bool& honoured);
 // pages and those being written back), in bytes; nothing where it cannot be read. One look at a small
 // file of the kernel's: a flush that takes a while says how far it is by it.
 std::optional<std::uint64_t> bytesOnTheirWay();
+
+// What a flush put on the disk: a file's data, a folder's entries, or everything on the disk a
+// descriptor lies on.
+enum class Flushed { file, folder, disk };
+// Tests: told of every flush that reached the disk, as it returns (`fd`: the descriptor it was asked
+// of, still open), while it is in force; a flush of the whole disk only where the disk honoured it.
+// Empty in a real run.
+using FlushWatch = std::function<void(Flushed what, int fd)>;
+void setFlushWatch(FlushWatch watch);
 
 } // namespace quor::durable

@@ -351,13 +351,23 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
     if (tag)
         look(folderFd, *tag, facts);
     // A FUSE process of the high-level kind names a file's record anew when the file gets another
-    // name, and numbers its files as it meets them unless the format numbers them itself (NTFS).
+    // name, and numbers its files as it meets them unless the format numbers them itself (NTFS). It
+    // keeps a file removed while open under a hidden name until it is closed, and answers a call it
+    // lacks with EXDEV.
     if (facts.fuse) {
         if (facts.hardLinks)
             facts.identityKeptThroughLinks = false;
         if (facts.format != DiskFormat::ntfs)
             facts.stableInodes = false;
+        facts.hidesRemovedOpenFiles = true;
+        facts.lacksCallsAsCrossDevice = true;
+        // fusefat writes nothing past the end of a file opened again and grows no file with ftruncate().
+        if (facts.format == DiskFormat::fat)
+            facts.appendsToReopenedFiles = false, facts.growsFilesInPlace = false;
     }
+    // A network share's client keeps a removed file it still holds open under a name of its own.
+    if (facts.format == DiskFormat::nfs || facts.format == DiskFormat::smb)
+        facts.hidesRemovedOpenFiles = true;
     // What a look cannot tell, the format says.
     switch (facts.format) {
     case DiskFormat::fat:
@@ -394,10 +404,9 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
 WholeNaming wholeNamingOf(const DiskFacts& facts) {
     if (facts.renamesWithoutReplacing)
         return WholeNaming::rename;
-    // A network share's client hides a file it still holds open under a name of its own when its
-    // first name goes, and a FUSE process does the same: a link and an unlink leave names behind there.
-    const bool network = facts.format == DiskFormat::nfs || facts.format == DiskFormat::smb;
-    if (facts.hardLinks && facts.identityKeptThroughLinks && !facts.fuse && !network)
+    // Where a file still open is hidden under a name of its own when its first name goes, a link and an
+    // unlink leave names behind.
+    if (facts.hardLinks && facts.identityKeptThroughLinks && !facts.hidesRemovedOpenFiles)
         return WholeNaming::link;
     return WholeNaming::inPlace;
 }

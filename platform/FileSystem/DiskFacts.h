@@ -24,7 +24,8 @@ struct DiskFacts {
     // The format as a photographer knows it, for texts: "exFAT", "NTFS", "FAT32", "ext4", a network
     // share's protocol ("NFS", "SMB"); the file system's own type name for another.
     std::string formatName;
-    // Served by a process of its own (FUSE: exfat-fuse, ntfs-3g, fusefat), whose flush is its own.
+    // Served by a process of its own (FUSE: exfat-fuse, ntfs-3g, fusefat), whose flush is its own. What
+    // the look found, for the checks and texts of the disk: the steps of a run ask the facts below.
     bool fuse = false;
 
     // ----- The calls
@@ -52,6 +53,28 @@ struct DiskFacts {
     // on FAT and exFAT (numbers handed out as files are looked at) and on FUSE without its own numbers.
     bool stableInodes = true;
 
+    // ----- How files behave (known by the driver that serves the disk: a look would have to write past
+    // the end of a file and grow one to tell)
+    // What is written past the end of a file opened again lands there: false on FAT through FUSE
+    // (fusefat refuses it with EPERM, and a write that overlaps the end lands elsewhere), true on every
+    // other disk (ext4, xfs, btrfs, tmpfs, the kernel's exFAT, vfat and ntfs3, exfat-fuse, ntfs-3g,
+    // NFS, SMB). Where it is false, a file the run appends to is written through the descriptor that
+    // made it.
+    bool appendsToReopenedFiles = true;
+    // ftruncate() makes a file longer: false on FAT through FUSE (fusefat grows no file that way), true
+    // on every other disk. SQLite grows its shared-memory file so, and its database and journals past
+    // their ends in files it opens again: see keepsDatabases().
+    bool growsFilesInPlace = true;
+    // A file removed while it is still open stays in its folder, under a hidden name of its own, until
+    // it is closed (so that the folder is not empty meanwhile): true on every FUSE disk (exfat-fuse,
+    // ntfs-3g, fusefat: ".fuse_hidden…") and on network shares (NFS: ".nfs…", SMB), false on the
+    // machine's own disks and the kernel's exFAT, vfat and ntfs3.
+    bool hidesRemovedOpenFiles = false;
+    // A call the disk lacks is answered EXDEV (as if it joined two disks), not EOPNOTSUPP or ENOSYS:
+    // true on every FUSE disk (exfat-fuse, ntfs-3g, fusefat), false elsewhere, where EXDEV means two
+    // disks.
+    bool lacksCallsAsCrossDevice = false;
+
     // ----- Names
     // Two names that differ only by case are one name here.
     bool foldsCase = false;
@@ -74,6 +97,11 @@ struct DiskFacts {
     std::uint64_t allocationBytes = 4096;
 
     bool operator==(const DiskFacts&) const = default;
+
+    // A catalog's database is whole here: SQLite writes past the end of files it opens again and grows
+    // its shared-memory file with ftruncate(). False on FAT through FUSE only (a WAL database fails to
+    // open there, a database grown comes back malformed); the folder tree takes such a disk.
+    bool keepsDatabases() const { return appendsToReopenedFiles && growsFilesInPlace; }
 };
 
 // How a file the program makes whole gets its final name on a disk, never over anything:

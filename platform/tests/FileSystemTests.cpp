@@ -507,6 +507,11 @@ TEST(DiskFacts, aLookAtALocalDiskFindsItsCallsAndLeavesNothingBehind) {
     EXPECT_FALSE(facts.foldsNormalForm);
     EXPECT_FALSE(facts.windowsNames);
     EXPECT_FALSE(facts.fuse);
+    EXPECT_TRUE(facts.appendsToReopenedFiles);
+    EXPECT_TRUE(facts.growsFilesInPlace);
+    EXPECT_TRUE(facts.keepsDatabases());
+    EXPECT_FALSE(facts.hidesRemovedOpenFiles);
+    EXPECT_FALSE(facts.lacksCallsAsCrossDevice);
     EXPECT_FALSE(facts.largestFileBytes);
     EXPECT_EQ(facts.timeStepNanoseconds, 1);
     EXPECT_GE(facts.allocationBytes, 512u);
@@ -582,25 +587,24 @@ TEST(DiskCalls, aDiskThatLacksACallIsFoundSoAndNamesNothingThatWay) {
         bool renames;
         bool links;
         bool kept;
-        bool fuse;
-        DiskFormat format;
+        // A file still open is hidden under a name of its own when its name goes (FUSE, a share).
+        bool hides;
         WholeNaming naming;
     };
     const Case cases[] = {
-        {"ext4", true, true, true, false, DiskFormat::ext4, WholeNaming::rename},
-        {"the kernel's exFAT", true, false, true, false, DiskFormat::exfat, WholeNaming::rename},
-        {"links that keep the file", false, true, true, false, DiskFormat::other, WholeNaming::link},
-        {"NTFS through FUSE", false, true, false, true, DiskFormat::ntfs, WholeNaming::inPlace},
-        {"NFS", false, true, true, false, DiskFormat::nfs, WholeNaming::inPlace},
-        {"FAT through FUSE", false, false, true, true, DiskFormat::fat, WholeNaming::inPlace},
+        {"ext4", true, true, true, false, WholeNaming::rename},
+        {"the kernel's exFAT", true, false, true, false, WholeNaming::rename},
+        {"links that keep the file", false, true, true, false, WholeNaming::link},
+        {"NTFS through FUSE", false, true, false, true, WholeNaming::inPlace},
+        {"NFS", false, true, true, true, WholeNaming::inPlace},
+        {"FAT through FUSE", false, false, true, true, WholeNaming::inPlace},
     };
     for (const auto& c : cases) {
         DiskFacts disk;
         disk.renamesWithoutReplacing = c.renames;
         disk.hardLinks = c.links;
         disk.identityKeptThroughLinks = c.kept;
-        disk.fuse = c.fuse;
-        disk.format = c.format;
+        disk.hidesRemovedOpenFiles = c.hides;
         EXPECT_EQ(wholeNamingOf(disk), c.naming) << c.disk;
     }
 }

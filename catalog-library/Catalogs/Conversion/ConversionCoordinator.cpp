@@ -196,11 +196,11 @@ void ConversionCoordinator::refuseDiskThatLosesDatabases() const {
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
         return;
-    // FAT32 as FUSE serves it loses what is written past the end of a file it opened again: SQLite
-    // grows its database and journals that way, so a catalog there comes back malformed once it was
-    // reopened (and its shared-memory file cannot grow at all). The kernel's own driver keeps them.
+    // A disk that loses what is written past the end of a file opened again (FAT32 as FUSE serves it):
+    // SQLite grows its database and journals that way, so a catalog there comes back malformed once it
+    // was reopened (and its shared-memory file cannot grow at all). The kernel's own driver keeps them.
     const DiskFacts disk = formatFactsOf(fd.get());
-    if (disk.format != DiskFormat::fat || !disk.fuse)
+    if (disk.keepsDatabases())
         return;
     const CatalogCreatorOptions& options = _creator->options();
     throw CatalogError::cannotPrepare(fillLocalizedFormat(

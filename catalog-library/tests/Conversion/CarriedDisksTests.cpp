@@ -134,12 +134,14 @@ TEST_F(CarriedDisks, aClaimReadsWhatEachDiskCanDo) {
         bool foldsCase;
         std::int64_t timeStep;
         bool fourGigabytes;
+        // fusefat writes nothing past the end of a file opened again and grows none with ftruncate.
+        bool growsFiles;
     };
     const Expected disks[] = {
-        {CarriedFormat::exfat, "exFAT", false, true, true, 1'000'000'000, false},
-        {CarriedFormat::ntfs, "NTFS", true, false, false, 100, false},
-        {CarriedFormat::ntfsWindowsNames, "NTFS", true, false, false, 100, false},
-        {CarriedFormat::fat32, "FAT32", false, true, true, 2'000'000'000, true},
+        {CarriedFormat::exfat, "exFAT", false, true, true, 1'000'000'000, false, true},
+        {CarriedFormat::ntfs, "NTFS", true, false, false, 100, false, true},
+        {CarriedFormat::ntfsWindowsNames, "NTFS", true, false, false, 100, false, true},
+        {CarriedFormat::fat32, "FAT32", false, true, true, 2'000'000'000, true, false},
     };
     for (const auto& expected : disks) {
         SCOPED_TRACE(carriedFormatName(expected.format));
@@ -163,6 +165,11 @@ TEST_F(CarriedDisks, aClaimReadsWhatEachDiskCanDo) {
         EXPECT_EQ(facts.foldsCase, expected.foldsCase);
         EXPECT_EQ(facts.timeStepNanoseconds, expected.timeStep);
         EXPECT_EQ(facts.largestFileBytes.has_value(), expected.fourGigabytes);
+        EXPECT_EQ(facts.appendsToReopenedFiles, expected.growsFiles);
+        EXPECT_EQ(facts.growsFilesInPlace, expected.growsFiles);
+        EXPECT_EQ(facts.keepsDatabases(), expected.growsFiles);
+        EXPECT_TRUE(facts.hidesRemovedOpenFiles);
+        EXPECT_TRUE(facts.lacksCallsAsCrossDevice);
         // None of them names a file only once it is whole: each is filled at its name.
         EXPECT_EQ(claim->naming(), WholeNaming::inPlace);
         // Only the claim's marker is in the folder: the look took its files away again.

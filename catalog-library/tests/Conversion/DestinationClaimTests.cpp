@@ -12,16 +12,20 @@
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/DurableWrite.h"
 #include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +33,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -409,6 +414,65 @@ TEST_F(DestinationClaimTest, aCancelDuringTheFlushIsTakenAndTheFinishSaysSo) {
     DestinationClaim::setFlushWay(DestinationClaim::FlushWay::chosen);
     EXPECT_TRUE(discarded);
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// A run into a path typed new, three folders deep: the entry of every folder the claim makes on the way
+// (each in its parent, the claimed folder's too) and of a folder the run makes inside reaches the disk
+// before the marker goes, whether the finish flushes the whole disk at once or file by file.
+TEST_F(DestinationClaimTest, everyFolderTheRunMadeIsOnTheDiskBeforeItsMarkerGoes) {
+    struct Flush {
+        durable::Flushed what;
+        fs::path path;
+        dev_t device = 0;
+    };
+    for (const auto way : {DestinationClaim::FlushWay::wholeDisk, DestinationClaim::FlushWay::fileByFile}) {
+        SCOPED_TRACE(way == DestinationClaim::FlushWay::wholeDisk ? "the whole disk" : "file by file");
+        TestFolder folder;
+        const fs::path pictures = fs::canonical(folder.path()) / "Pictures";
+        fs::create_directories(pictures);
+        const fs::path out = pictures / "New" / "Trip" / "Day";
+        std::mutex mutex;
+        std::vector<Flush> flushes;
+        std::optional<std::size_t> committedAfter;
+        durable::setFlushWatch([&](durable::Flushed what, int fd) {
+            struct stat status {};
+            ::fstat(fd, &status);
+            std::lock_guard lock(mutex);
+            flushes.push_back({what, fs::read_symlink("/proc/self/fd/" + std::to_string(fd)), status.st_dev});
+        });
+        DestinationClaim::setStepHook([&](std::string_view step) {
+            std::lock_guard lock(mutex);
+            if (step == "commit")
+                committedAfter = flushes.size();
+        });
+        DestinationClaim::setFlushWay(way);
+        const auto claim = DestinationClaim::claim(out, "File System");
+        std::error_code put;
+        claim->putWhole(
+            unfinished_output::PlaceKind::file, out / "Masters" / "IMG_1.jpg",
+            [](const fs::path& at, std::error_code&) { std::ofstream(at) << "a copy"; }, put);
+        ASSERT_FALSE(put) << put.message();
+        ASSERT_FALSE(claim->writeFile("Conversion.log", "the end\n"));
+        claim->finish();
+        DestinationClaim::setFlushWay(DestinationClaim::FlushWay::chosen);
+        DestinationClaim::setStepHook({});
+        durable::setFlushWatch({});
+        ASSERT_TRUE(committedAfter);
+        EXPECT_FALSE(fs::exists(unfinished_output::markerIn(out)));
+        // Each made folder's entry lies in its parent: that folder's entries, or its whole disk, flushed.
+        for (const fs::path& made : {pictures / "New", pictures / "New" / "Trip", out, out / "Masters"}) {
+            const fs::path parent = made.parent_path();
+            struct stat status {};
+            ASSERT_EQ(::stat(parent.c_str(), &status), 0) << parent;
+            const bool flushed = std::any_of(
+                flushes.begin(), flushes.begin() + static_cast<std::ptrdiff_t>(*committedAfter),
+                [&](const Flush& flush) {
+                    return (flush.what == durable::Flushed::folder && flush.path == parent) ||
+                           (flush.what == durable::Flushed::disk && flush.device == status.st_dev);
+                });
+            EXPECT_TRUE(flushed) << made << " is not on the disk in " << parent;
+        }
+    }
 }
 
 // Where the disk is the cause of a failure, the text names the disk's format and what to choose,

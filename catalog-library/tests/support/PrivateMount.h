@@ -493,6 +493,7 @@ private:
                 break;
             case KernelDriver::nfs:
                 facts.format = DiskFormat::nfs, facts.formatName = "NFS";
+                facts.hidesRemovedOpenFiles = true;
                 break;
             }
             return facts;

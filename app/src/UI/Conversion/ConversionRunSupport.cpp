@@ -715,7 +715,7 @@ std::optional<PreliminaryChecksStatus>
 checkDestinationKeepsCatalog(const PreflightInput& input, AlertPresenter& alerts,
                              const std::function<void()>& chooseAnotherFolder) {
     const auto& disk = input.facts.destinationDisk;
-    if (!disk || disk->format != DiskFormat::fat || !disk->fuse || !input.destinationFolder ||
+    if (!disk || disk->keepsDatabases() || !input.destinationFolder ||
         input.catalogTypeDestination == CatalogType::FileSystem)
         return std::nullopt;
     const std::string message = fillLocalizedFormat(

@@ -47,8 +47,9 @@
 //     a place the run plans that lies in what a run left unfinished or is reached through a link: each
 //     refuses the claim, which then has changed nothing.
 //   - finish(): everything the run wrote reaches the disk first (one flush of each disk it wrote to, or
-//     of each of its files and folders where a disk flushes no other way); every folder it stamped must
-//     be where it made it. Then the commit point: the marker goes (or, where it still lists what
+//     of each of its files and folders where a disk flushes no other way), with the entry of every
+//     folder the claim made on the way to the claimed one; every folder it stamped must be where it
+//     made it. Then the commit point: the marker goes (or, where it still lists what
 //     another run left, gets the run's "done" line), flushed: from then on the output is finished and
 //     its stamps are inert. Then the stamps go, their removal flushed before the finish returns (a
 //     backup of the output made after it carries none); one that stays (a kill, a disk turned
@@ -72,31 +73,50 @@
 //
 // The marker is locked (flock) while its run holds it: a second run aiming at the same folder meets
 // the lock and is refused at once, never waits.
+//
+// The claim is one face over parts that each hold their own state, so that a change to one concern
+// reads and writes only its part:
+//   - ClaimedFolder.h: what the claim settles before it is handed out (the folder and its descriptor,
+//     the run's names, the disk's facts and ways, the folders made above the claimed one) and the keys
+//     the run knows its files and folders by; read from any thread without a lock;
+//   - RunOutput.h: what the run made (its folders and their stamps, its files with their states and
+//     digests, its databases and their side files, each folder's record) and the proof of each;
+//   - ClaimMarker.h: the marker, its lock and its lines, and what it lists of other runs;
+//   - CopiesLists.h: the lists of copies of a merge, each with its own lock for its group commit;
+//   - ClaimFinish.h: the disks written to, the flush plan and its ways, and the progress it says;
+//   - ClaimTakeBack.h: what a take-back kept, and why.
+// One lock (the claim's) guards the run's state and every part but for what a part does on its own: a
+// step of the claim reads one part and writes another (a folder is listed in the marker, made, and
+// held as the run's) and must not be seen half done. The flush of the finish and a list's group
+// commit run without it.
 
+#include "catalog-library/Catalogs/Conversion/Destination/ClaimedFolder.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "core/Base/Error.h"
-#include "core/Base/FileDescriptor.h"
 #include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/FolderHandle.h"
 #include "platform/FileSystem/TreeRemoval.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace quor {
+
+class ClaimFinish;
+class ClaimMarker;
+class CopiesLists;
+class RunOutput;
+struct CopiesList;
+struct KeptOutput;
 
 // Why a destination cannot be claimed or a place in it made, in the user's words (the folder and
 // what is there).
@@ -160,14 +180,14 @@ public:
     DestinationClaim(const DestinationClaim&) = delete;
     DestinationClaim& operator=(const DestinationClaim&) = delete;
 
-    const std::filesystem::path& folder() const { return _folder; }
-    const std::string& run() const { return _run; }
-    const std::string& tag() const { return _tag; }
-    const std::string& writer() const { return _writer; }
+    const std::filesystem::path& folder() const { return _claimed.path; }
+    const std::string& run() const { return _claimed.run; }
+    const std::string& tag() const { return _claimed.tag; }
+    const std::string& writer() const { return _claimed.writer; }
     // What the claimed folder's disk can do and which names it takes, read once at the claim.
-    const DiskFacts& disk() const { return _disk; }
+    const DiskFacts& disk() const { return _claimed.disk; }
     // How a file made whole gets its final name on that disk.
-    WholeNaming naming() const { return _naming; }
+    WholeNaming naming() const { return _claimed.naming; }
     // What a failure with the system's `error` says, naming the disk and what to choose where the disk
     // is the cause (a file over FAT32's largest, a call or a name it refuses: `name` is the one
     // written); destination_files::reasonOf() otherwise.
@@ -231,7 +251,7 @@ public:
     std::error_code awaitListed(int folderFd, std::uint64_t line);
     // Where the disk's numbers do not last the run, a copy made whole is listed by the name it takes,
     // just before it takes it (listPlace()), not by its identity.
-    bool listsCopiesByName() const { return _keysByPlace; }
+    bool listsCopiesByName() const { return _claimed.keysByPlace; }
     // Puts what the file open as `fromFd` holds in the place of the file at `name` of the folder open
     // as `folderFd`, whole or not at all: written whole as a new file of the run's beside it, then
     // exchanged with it, only while that file is one the run made, as it left it
@@ -326,55 +346,6 @@ public:
 
 private:
     enum class State { holding, finished, discarded, abandoned };
-    // The list of copies of a folder the run did not make, while the run holds it. Opened for each
-    // line (a merge into thousands of folders would hold thousands of descriptors), checked to be the
-    // list the run made and left: its identity, or where the disk's numbers do not last, its size.
-    // Where a disk writes no more at the end of a file opened again (FAT through FUSE), the
-    // descriptor that made it is kept and written through. Its lines are flushed by group commit.
-    struct CopiesList {
-        std::filesystem::path folder;
-        FileDescriptor making;
-        std::optional<FileIdentity> identity;
-        std::uint64_t size = 0;
-        std::mutex mutex;
-        std::condition_variable flushedOrFailed;
-        std::uint64_t written = 0;
-        std::uint64_t flushed = 0;
-        bool flushing = false;
-        bool over = false;
-        std::error_code failure;
-    };
-    // The record of the files the run makes in a folder of its own, while the run holds it: checked to
-    // be the record the run made and left (its identity, or where the disk's numbers do not last, its
-    // size) before each line, and closed after it. Where a disk writes no more at the end of a file
-    // opened again (FAT through FUSE), the latest few are kept open instead; one closed there takes no
-    // more lines, and what it would have named is unvouched.
-    struct MadeList {
-        // The folder, as its path was when the record was made.
-        std::filesystem::path folder;
-        std::optional<FileIdentity> identity;
-        std::uint64_t size = 0;
-        FileDescriptor open;
-        bool failed = false;
-    };
-    struct StampedFolder {
-        std::filesystem::path path;
-        // The key the run knows it by (keyOf()).
-        FileIdentity identity;
-    };
-    // What the run left of a file it holds: its state, and its bytes' digest where the state alone
-    // proves nothing.
-    struct LeftState {
-        FileState state;
-        std::string fingerprint;
-    };
-    // What the finish flushes, taken under the claim and flushed without it.
-    struct FlushPlan {
-        std::map<std::uint64_t, FolderHandle> disks;
-        std::unordered_set<FileIdentity, FileIdentityHash> files;
-        std::vector<StampedFolder> stamped;
-        std::uint64_t written = 0;
-    };
 
     DestinationClaim(std::filesystem::path folder, std::string writer);
 
@@ -384,49 +355,17 @@ private:
     // marker being the run's, what the marker says of them.
     void lookAtDisk();
     void settleDisk();
-    void holdExistingMarker();
     void refuseLeftovers(const std::vector<PlannedPlace>& planned) const;
-    void startMarker();
     void makeClaimedFolder(const std::vector<std::string>& candidates);
 
-    // The folder `path` lies in, walked to without following a link, and the place's own name.
-    FolderHandle parentOf(const std::filesystem::path& path, std::string& name, std::error_code& error) const;
+    // The claim is over (`state`): nothing more is written down of what the run made.
+    void endAs(State state);
+    void checkLive() const;
     FolderHandle makeFolderLocked(const std::filesystem::path& path, FolderNeed need);
     // Makes the folder `name` of `parent` (at `path`) with its stamp; nothing when it was there.
     std::optional<FolderHandle> makeStampedFolder(const FolderHandle& parent,
                                                   const std::filesystem::path& path, const std::string& name);
     void checkWritableLocked(int folderFd, const std::filesystem::path& path) const;
-    void checkLive() const;
-    void noteOwnFolder(const FolderHandle& folder);
-    // The file `entry` as the run leaves it; `fileFd` (else `name` of `folderFd`) opens it, for its
-    // bytes where its state alone cannot prove it the run's.
-    void noteOwnFile(const FileEntry& entry, int fileFd, int folderFd = -1, const std::string& name = {});
-    void noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name,
-                       PlaceKind kind = PlaceKind::file);
-    // The file `name` of the folder open as `folderFd`, as the run leaves it, written down in that
-    // folder's record when the folder is one of the run's (one unflushed write); `fingerprint` is what
-    // the run holds of its bytes (empty: none). Never throws: a line not written leaves the file
-    // unvouched.
-    void recordMade(int folderFd, const std::string& name, const FileEntry& entry, PlaceKind kind,
-                    const std::string& fingerprint);
-    // Removes the records of the run's folders (the commit point passed, or a take-back took all back);
-    // the folders they went from, for one flush.
-    std::vector<FolderHandle> removeMadeLists();
-    void noteWholeTree(const FolderHandle& folder);
-    // The folder is on a disk the run writes to: the finish flushes it.
-    void noteDisk(const FolderHandle& folder);
-    // The key the run knows an entry by: its identity, or where the disk's numbers do not last the run,
-    // its place (`name` of the folder open as `folderFd`; the folder itself for an empty name).
-    FileIdentity keyAt(const FileIdentity& identity, int folderFd, const std::string& name) const;
-    // The same for the file or folder open as `fd`.
-    FileIdentity keyOfOpen(const FileIdentity& identity, int fd) const;
-    std::optional<FileIdentity> folderKey(const FolderHandle& folder) const;
-    // Where `name` of the folder open as `folderFd` is: its path from the claimed folder, or its absolute
-    // path outside it, as the kernel names it now.
-    std::string placeOf(int folderFd, const std::string& name) const;
-    // Whether the folder open as `folderFd` (the entry `name` of it, for a name) holds the run's stamp
-    // as the run wrote it.
-    bool holdsOwnStamp(const FileIdentity& folderKey, int folderFd, const std::string& name) const;
     // Makes `name` of the folder open as `parentFd` at its final name (O_EXCL) and has `make` fill it
     // there: a put where the disk renames nothing without replacing.
     std::error_code putInPlace(int parentFd, const std::string& name, const std::filesystem::path& at,
@@ -434,125 +373,33 @@ private:
                                std::optional<FileIdentity>& key);
     std::error_code writeFileInPlace(const std::string& name, std::string_view bytes,
                                      const std::optional<FileEntry>& present);
-    // Lets go of the marker's lock before its name goes, where the disk hides a file that is still open
-    // (FUSE) instead of removing it; true when the name still held the run's marker and went.
-    bool unlinkMarker();
-    // What the entry `name` of `folderFd` (the folder itself for an empty name) is to the run.
-    Owned proofOf(const FileEntry& entry, int folderFd, const std::string& name) const;
-    bool ownsLocked(const FileEntry& entry, int folderFd, const std::string& name) const {
-        return proofOf(entry, folderFd, name) == Owned::yes;
-    }
-    // What the run removes of a tree: what it owns (`stepping`: each file a step of the take-back),
-    // each entry removed leaving the run's lists.
-    TreeRemoval ownRemoval(bool stepping);
-    // `requested` absolute and normal, without a trailing separator.
-    static std::filesystem::path normalPath(const std::filesystem::path& requested);
-    void writeStampIn(const FolderHandle& folder, bool flush);
-    void appendLocked(const std::string& lines, bool flush = true);
-    void createMarkerIn(const FolderHandle& folder, const std::string& text);
-    // The relative path of a place inside the claimed folder; none for one outside it.
-    std::optional<std::filesystem::path> relativeInside(const std::filesystem::path& path) const;
-    bool isOwnFolder(const FolderHandle& folder) const;
-    // What the marker found at the claim lists of other runs' at `path` (a place inside the claimed
-    // folder), as the user finds it now.
-    std::optional<unfinished_output::UnfinishedPlace> foreignPlaceAt(const std::filesystem::path& path) const;
-    // Lets go of the marker: unlinked when nothing else of other runs is left unfinished in it, else
-    // the run's "done" line.
-    void commitMarker();
-    FlushPlan flushPlanLocked() const;
-    // Everything the run wrote on the disk, the claim not held: throws DestinationClaimError when a
-    // disk fails the flush.
-    void flushWritten(const FlushPlan& plan, const FinishProgress& progress) const;
-    void flushOwnTree(const FolderHandle& folder, const FlushPlan& plan, std::uint64_t& left,
-                      const FinishProgress& progress) const;
-    // One flush of the whole disk `folder` lies on, saying how far it is meanwhile.
-    std::error_code syncDiskSaying(const FolderHandle& folder, std::uint64_t written, bool& honoured,
-                                   const FinishProgress& progress) const;
-    // Whether `folder` is the folder the run stamped as `stamped`.
-    bool isStampedFolder(const StampedFolder& stamped, const FolderHandle& folder) const;
-    // Throws DestinationClaimError when a folder the run stamped is not where it made it.
-    void checkStampedInPlace() const;
-    // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
-    void removeStamps();
-    void settleDatabases();
-    // Whether the file `entry` at the side name `side` of `folder` is one the run's connections made.
-    bool isOwnSideFile(const FileEntry& entry, const FolderHandle& folder, const std::string& side) const;
-    bool takeBackLocked();
-    void step(std::string_view name);
     // The list of copies of the folder open as `folderFd`, made when it is the first copy there;
     // nothing for a folder of the run's.
     std::shared_ptr<CopiesList> copiesListLocked(int folderFd);
     std::shared_ptr<CopiesList> copiesListOf(int folderFd) const;
-    std::uint64_t appendToList(CopiesList& list, int folderFd, const std::string& line);
-    // Whether `now`, the file at the name of a list or record of the run's, is still the one the run made
-    // and left: the identity it made it with and the size it wrote, or where the disk's numbers do not
-    // last, that size and a single name.
-    bool isOwnSideFile(const std::optional<FileEntry>& now, const std::optional<FileIdentity>& made,
-                       std::uint64_t written) const;
-    // The list at its name in the folder open as `folderFd`, open, while it is the one the run made and
-    // left (`list.mutex` held).
-    FileDescriptor openList(CopiesList& list, int folderFd, int flags) const;
-    // Removes the lists of copies once nothing of the run's is left to list (a take-back that took all
-    // back, or the commit point); the folders whose lists went, for one flush.
-    std::vector<FolderHandle> removeCopiesLists();
+    // Throws DestinationClaimError when a folder the run stamped is not where it made it.
+    void checkStampedInPlace() const;
+    // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
+    void removeStamps();
+    // What the run removes of a tree: what it owns (`stepping`: each file a step of the take-back),
+    // each entry removed leaving what the run holds.
+    TreeRemoval ownRemoval(bool stepping);
+    void settleDatabases();
+    bool takeBackLocked();
+    void step(std::string_view name);
 
-    std::filesystem::path _folder;
-    std::string _writer;
-    std::string _run;
-    std::string _tag;
-    FolderHandle _folderHandle;
-    DiskFacts _disk;
-    WholeNaming _naming = WholeNaming::rename;
-    // The disk's numbers do not last the run: files and folders are known by their places.
-    bool _keysByPlace = false;
-    // Whether the claim made the folder (its marker then stands for its stamp).
-    bool _madeFolder = false;
-    // The folders above the claimed one that the claim made, outermost first.
-    std::vector<std::filesystem::path> _madeParents;
-    // The marker, open for reading and locked, while the run holds it.
-    FileDescriptor _markerFd;
-    // The descriptor that made the marker, kept on a disk that writes no more at the end of a file
-    // opened again (FAT through FUSE).
-    FileDescriptor _markerWriting;
-    std::size_t _markerSize = 0;
-    // Whether the marker's text ends with a line end (a last line a kill cut does not).
-    bool _markerLineEnded = true;
-    // What the marker lists of other runs that did not end, as found at the claim.
-    unfinished_output::Marker _existing;
-    std::vector<unfinished_output::MarkedPlace> _foreign;
-    std::vector<unfinished_output::MarkedPlace> _foreignOutside;
-    std::vector<unfinished_output::MarkedPlace> _gone;
+    // Settled before the claim is handed out: read without the lock.
+    ClaimedFolder _claimed;
+    // The claim's lock: the run's state and the parts below are read and written under it but for what
+    // a part says it does on its own (a list of copies' group commit, the finish's flush of its plan).
     mutable std::mutex _mutex;
-    std::unordered_map<FileIdentity, FileState, FileIdentityHash> _ownFiles;
-    // The stamps of the run's folders, by the folder's key, as the run wrote them.
-    std::unordered_map<FileIdentity, LeftState, FileIdentityHash> _stamps;
-    // The bytes and attributes of the run's files whose state alone proves nothing (see FileEntry).
-    std::unordered_map<FileIdentity, std::string, FileIdentityHash> _fingerprints;
-    std::unordered_set<FileIdentity, FileIdentityHash> _ownFolders;
-    // SQLite's files beside the run's databases that its connections made.
-    std::unordered_set<FileIdentity, FileIdentityHash> _ownSideFiles;
-    std::vector<StampedFolder> _stamped;
-    std::vector<std::filesystem::path> _databases;
-    // The records of the run's folders, by folder key, and the keys of those kept open, latest last.
-    std::unordered_map<FileIdentity, MadeList, FileIdentityHash> _madeLists;
-    std::vector<FileIdentity> _openMadeLists;
-    // The lists of copies of the folders the run copies into that it did not make, by folder key.
-    std::unordered_map<FileIdentity, std::shared_ptr<CopiesList>, FileIdentityHash> _copiesLists;
-    // One folder of each disk the run wrote to, by its device.
-    std::map<std::uint64_t, FolderHandle> _disks;
-    // Past most of the marker's room: the run's further folders are known by their stamps alone.
-    bool _listsByStamps = false;
+    std::unique_ptr<ClaimMarker> _marker;
+    std::unique_ptr<RunOutput> _made;
+    std::unique_ptr<CopiesLists> _lists;
+    std::unique_ptr<ClaimFinish> _finish;
+    std::unique_ptr<KeptOutput> _kept;
     // Why the output cannot be finished any more (a stamp that could not be put back); empty if it can.
     std::string _unfinishable;
-    // What the last take-back kept: unproven, not removable (the first reason), not where made.
-    std::vector<std::filesystem::path> _keptChanged;
-    std::string _keptFailure;
-    std::vector<std::filesystem::path> _keptMoved;
-    // Places of folders of the run's that hold someone else's folder now.
-    std::vector<std::filesystem::path> _keptReplaced;
-    std::vector<std::filesystem::path> _keptSideFiles;
-    // What the take-back answered: every later one answers the same.
-    bool _allTakenBack = true;
     State _state = State::holding;
 };
 

@@ -199,18 +199,18 @@ DestinationClaimError cannotWrite(const fs::path& path, const std::error_code& e
     return cannotWrite(path, error.message());
 }
 
-DestinationClaimError cannotWrite(const fs::path& path, int error, const DestinationClaim& claim) {
-    auto failure = cannotWrite(path, claim.reasonOf(error, path.filename().string()));
+DestinationClaimError cannotWrite(const fs::path& path, int error, const ClaimedFolder& claimed) {
+    auto failure = cannotWrite(path, claimed.reasonOf(error, path.filename().string()));
     return DestinationClaimError(failure.what(), DestinationClaimError::Kind::cannotMake, failure.detail(),
                                  error);
 }
 
 DestinationClaimError cannotWrite(const fs::path& path, const std::error_code& error,
-                                  const DestinationClaim& claim) {
+                                  const ClaimedFolder& claimed) {
     if (error == std::errc::too_many_symbolic_link_levels)
         return link(path);
     if (error.category() == std::generic_category() || error.category() == std::system_category())
-        return cannotWrite(path, error.value(), claim);
+        return cannotWrite(path, error.value(), claimed);
     return cannotWrite(path, error.message());
 }
 

@@ -4,6 +4,7 @@
 // user can do. Never the run's temporary names; a writer by its display name; a disk that turned
 // read-only or is full said so.
 
+#include "catalog-library/Catalogs/Conversion/Destination/ClaimedFolder.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 
 #include <filesystem>
@@ -35,11 +36,10 @@ DestinationClaimError cannotWrite(const std::filesystem::path& path, int error);
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::error_code& error);
 // For a reason that is none of the system's.
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::string& why);
-// The same on the disk of `claim`: a failure the disk itself causes names the disk and what to choose.
-DestinationClaimError cannotWrite(const std::filesystem::path& path, int error,
-                                  const DestinationClaim& claim);
+// The same in the folder `claimed`: a failure the disk itself causes names the disk and what to choose.
+DestinationClaimError cannotWrite(const std::filesystem::path& path, int error, const ClaimedFolder& claimed);
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::error_code& error,
-                                  const DestinationClaim& claim);
+                                  const ClaimedFolder& claimed);
 
 // Why nothing more can be made where a run's claim is over: its run ended.
 std::string runEnded();

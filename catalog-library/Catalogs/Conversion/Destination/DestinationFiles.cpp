@@ -102,7 +102,7 @@ std::string reasonOf(int error, const DiskFacts& disk, const fs::path& folder, s
             {where, disk.formatName, std::string(name)});
     // What the disk lacks: it answers that it cannot, or, without links (exFAT, FAT), that it may not.
     const bool lacking = error == EOPNOTSUPP || error == ENOSYS || (error == EPERM && !disk.hardLinks) ||
-                         (error == EXDEV && disk.fuse);
+                         (error == EXDEV && disk.lacksCallsAsCrossDevice);
     if (lacking)
         return fillLocalizedFormat(
             localized("DestinationFiles.Reason.DiskCannot",
