@@ -356,6 +356,23 @@ TEST_F(DestinationClaimTest, aFolderMovedAwayDuringTheRunFailsItsFinishAndStaysR
     }
 }
 
+// A folder the run made outside the claimed one (a catalog's masters beside its folder), swapped for a
+// link to the user's album while the run goes on: no folder the run makes later below it is made
+// through the link, even where the album holds a folder of the name on the way.
+TEST_F(DestinationClaimTest, aFolderMadeOutsideTheClaimedOneAndSwappedForALinkLeadsNoLaterFolderThere) {
+    TestFolder folder;
+    const fs::path out = folder.path() / "Out";
+    const fs::path album = folder.path() / "Album";
+    write(album / "2020" / "Beach.jpg", "the user's");
+    const auto claim = DestinationClaim::claim(out / "Catalog", "LR");
+    claim->makeFolder(out / "Masters" / "2020" / "06");
+    fs::remove_all(out / "Masters");
+    fs::create_directory_symlink(album, out / "Masters");
+    EXPECT_THROW(claim->makeFolder(out / "Masters" / "2020" / "07"), DestinationClaimError);
+    EXPECT_EQ(listing(album), (std::set<std::string>{"2020", "2020/Beach.jpg"}));
+    claim->abandon();
+}
+
 // A finish flushing each file of the run's one by one says after each how much is left, and the window
 // may ask the claim what it holds meanwhile (nothing waits on the claim during the flush); its last
 // files are written just before the commit point.

@@ -107,6 +107,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -401,6 +402,9 @@ private:
     // Why the output cannot be finished any more (a stamp that could not be put back); empty if it can.
     std::string _unfinishable;
     State _state = State::holding;
+    // The folders outside the claimed folder that the run's folders there are made from, by path, each
+    // opened once: a folder of the run's swapped for a link later leads no folder the run makes through it.
+    std::vector<std::pair<std::string, FolderHandle>> _anchors;
 };
 
 // The claim a writer holds for one run: the one lifecycle every writer shares. The caller's claim

@@ -424,14 +424,29 @@ FolderHandle DestinationClaim::makeFolderLocked(const fs::path& path, FolderNeed
         current = _claimed.handle.again(error);
         components = componentsBelow(path, _claimed.path);
     } else {
-        // Outside the claimed folder: from the nearest folder above it that is there (reached as the
-        // user's own path is, links and all).
-        fs::path anchor = path.parent_path();
-        while (!fs::is_directory(anchor, error) && anchor.has_relative_path() &&
-               anchor != anchor.parent_path())
-            anchor = anchor.parent_path();
-        current = FolderHandle::open(anchor, error);
-        components = componentsBelow(path, anchor);
+        // Outside the claimed folder: from a folder above it that the run made its folders there from,
+        // else from the nearest folder above it that is there and no link (reached as the user's own path
+        // is, links above it and all), kept for the folders made below it later.
+        // The nearest of them above it.
+        auto kept = _anchors.end();
+        for (auto it = _anchors.begin(); it != _anchors.end(); ++it)
+            if (isPathInside(path, fs::path(it->first)) &&
+                (kept == _anchors.end() || it->first.size() > kept->first.size()))
+                kept = it;
+        if (kept != _anchors.end()) {
+            current = kept->second;
+            components = componentsBelow(path, kept->first);
+        } else {
+            fs::path anchor = path.parent_path();
+            while (!fs::is_directory(fs::symlink_status(anchor, error)) && anchor.has_relative_path() &&
+                   anchor != anchor.parent_path())
+                anchor = anchor.parent_path();
+            error.clear();
+            current = FolderHandle::open(anchor, error);
+            components = componentsBelow(path, anchor);
+            if (!error)
+                _anchors.emplace_back(anchor.native(), current);
+        }
     }
     if (error)
         throw claim_texts::cannotWrite(current.path().empty() ? path : current.path(), error, _claimed);

@@ -24,7 +24,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quor {
@@ -342,20 +341,12 @@ void removeMadeFile(const ReservedFile& target, const struct stat& made, bool cl
     removeMadeFileIn(target.folderFd, target.name.c_str(), made);
 }
 
-// Whether the disk of the file or folder open as `fd` keeps a file that goes while it is open under a
-// hidden name of its own until it is closed (FUSE), instead of removing it.
-bool hidesOpenFiles(int fd) {
-    constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
-    struct statfs disk {};
-    return ::fstatfs(fd, &disk) == 0 && disk.f_type == fuseMagic;
-}
-
 void discard(ReservedFile& target) {
     struct stat made {};
     const bool known = ::fstat(target.fd.get(), &made) == 0;
     // Removed while still open, where the disk removes it then: its inode cannot be freed and handed to
     // another file meanwhile. A disk that would hide it instead has it closed first.
-    if (known && hidesOpenFiles(target.fd.get()))
+    if (known && target.hidesRemovedOpenFiles)
         target.fd = FileDescriptor();
     if (known)
         removeMadeFile(target, made);
@@ -450,7 +441,8 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             return 0;
         },
         own);
-    return {std::move(fd), std::move(path), folderFd, std::move(taken), inPlaceFor, std::nullopt};
+    return {std::move(fd), std::move(path),       folderFd, std::move(taken), inPlaceFor,
+            std::nullopt,  _hidesRemovedOpenFiles};
 }
 
 std::vector<ReservedFile>
@@ -489,8 +481,8 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
                 giveBack();
                 return error;
             }
-            taken.push_back(
-                {std::move(fd), pathInFolder(folder, each), folderFd, each, inPlaceFor, std::nullopt});
+            taken.push_back({std::move(fd), pathInFolder(folder, each), folderFd, each, inPlaceFor,
+                             std::nullopt, _hidesRemovedOpenFiles});
         }
         return 0;
     };
@@ -813,12 +805,12 @@ void unnameWhole(WholeCopy& copy, int folderFd, std::string_view tag, NameWithou
 }
 
 // Removes what is left of a whole copy that is given up: closed first where the disk hides open files.
-void dropWhole(WholeCopy& copy, int folderFd) {
+void dropWhole(WholeCopy& copy, int folderFd, const DiskFacts& disk) {
     if (!copy.fd.isOpen() || copy.unnamed) {
         copy.fd.reset();
         return;
     }
-    if (hidesOpenFiles(copy.fd.get()))
+    if (disk.hidesRemovedOpenFiles)
         copy.fd.reset();
     removeMadeFileIn(folderFd, copy.name.c_str(), copy.created);
     copy.fd.reset();
@@ -834,7 +826,7 @@ void settleWhole(WholeCopy& copy, int folderFd, const fs::path& about, const fs:
                  RunDestination& destination, std::string_view failureReason) {
     DestinationClaim& claim = destination.claim();
     if (!destination.madeFile(copy.fd.get(), folderFd, copied.filename().string())) {
-        dropWhole(copy, folderFd);
+        dropWhole(copy, folderFd, destination.disk());
         failAfterTheRun(failureReason, copied, &claim);
     }
     if (::close(copy.fd.release()) != 0) {
@@ -985,7 +977,7 @@ std::string copyWholeIntoFreeName(const fs::path& from, const DestinationFolder&
             },
             own);
     } catch (...) {
-        dropWhole(copy, folderFd);
+        dropWhole(copy, folderFd, destination.disk());
         throw;
     }
     copy.name = copied.filename().string();
@@ -1013,7 +1005,7 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const DestinationFolde
     std::vector<std::size_t> wholeOf(companions.size(), SIZE_MAX);
     const auto dropAll = [&] {
         for (auto& copy : whole)
-            dropWhole(copy, folderFd);
+            dropWhole(copy, folderFd, destination.disk());
     };
     try {
         whole.push_back(wholeCopyOf(from, source.get(), status, destination, folderFd, folderPath,
@@ -1090,7 +1082,8 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const DestinationFolde
                     if (!fd.isOpen())
                         return giveBack(errno);
                     places.push_back({std::move(fd), pathInFolder(folderPath, companionNames[i]), folderFd,
-                                      companionNames[i], &destination, std::nullopt});
+                                      companionNames[i], &destination, std::nullopt,
+                                      destination.disk().hidesRemovedOpenFiles});
                 }
                 if (const int error = nameWhole(whole[0], folderFd, candidate, way))
                     return giveBack(error);
@@ -1126,7 +1119,7 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const DestinationFolde
         }
     } catch (...) {
         for (std::size_t i = 0; i < whole.size(); ++i)
-            dropWhole(whole[i], folderFd);
+            dropWhole(whole[i], folderFd, destination.disk());
         for (auto& place : places)
             if (place.fd.isOpen())
                 discard(place);

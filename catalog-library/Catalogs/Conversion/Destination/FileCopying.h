@@ -79,6 +79,8 @@ struct ReservedFile {
     const RunDestination* madeFor = nullptr;
     // The file as it was left once written.
     std::optional<FileEntry> made = std::nullopt;
+    // Its disk keeps a removed file that is still open under a hidden name: it is closed first.
+    bool hidesRemovedOpenFiles = false;
 };
 
 // "IMG_0042.JPG" → ("IMG_0042", "JPG"); "archive.tar.gz" → ("archive.tar", "gz"); "README" → ("README",
@@ -102,6 +104,11 @@ std::string numberedFileName(std::string_view stem, std::string_view extension, 
 // given (one the disk's names changed, one numbered): the photographer's own name is never displaced.
 class FreeNameRegistry {
 public:
+    // `hidesRemovedOpenFiles`: the disk's (DiskFacts), so that a file given up is closed before it is
+    // removed where the disk would keep it under a hidden name while open.
+    explicit FreeNameRegistry(bool hidesRemovedOpenFiles = false)
+        : _hidesRemovedOpenFiles(hidesRemovedOpenFiles) {}
+
     // Holds `name` (and its companions under its stem) in `folder` for the copy planned under it as its
     // own name.
     void keep(const std::filesystem::path& folder, const std::string& name,
@@ -162,6 +169,7 @@ private:
                              const std::function<int(const std::string&)>& attempt, bool own,
                              const std::vector<std::string>& companionExtensions = {});
 
+    const bool _hidesRemovedOpenFiles;
     mutable std::mutex _mutex;
     std::unordered_map<std::string, std::uint64_t> _nextNumber;
     // Per folder, the folded names the run gave there or found taken.

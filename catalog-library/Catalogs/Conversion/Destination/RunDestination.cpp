@@ -85,7 +85,7 @@ std::shared_ptr<RunDestination> RunDestination::of(std::shared_ptr<DestinationCl
 }
 
 RunDestination::RunDestination(std::shared_ptr<DestinationClaim> claim)
-    : _claim(std::move(claim)), _names(_claim->disk()) {
+    : _claim(std::move(claim)), _names(_claim->disk()), _freeNames(_claim->disk().hidesRemovedOpenFiles) {
     // What the claim read of the disk: no copy asks it again.
     if (!_claim->disk().unnamedFiles)
         _refusesUnnamedFiles = true;

@@ -47,7 +47,7 @@ TaskResultPtr writeSidecar(const WrittenPhoto* photo, SidecarNaming naming,
         return BasicTaskResult::defaultSuccess();
     }
     const std::string packet = container.xmpPacket(false);
-    FreeNameRegistry names;
+    FreeNameRegistry names(destination.disk().hidesRemovedOpenFiles);
     auto reserve = [&](const std::string& candidate) {
         return names.reserve(toFolder, folder->get(), candidate, false, sidecarFailure);
     };

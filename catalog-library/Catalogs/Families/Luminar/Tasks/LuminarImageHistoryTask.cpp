@@ -211,7 +211,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
         return;
     }
     auto write = [prepared, historyPath = std::move(historyPath), destination = history.sharedDestination()] {
-        FreeNameRegistry names;
+        FreeNameRegistry names(destination->disk().hidesRemovedOpenFiles);
         const auto states = prepared->states();
         for (std::size_t index = 0; index < states.size(); ++index) {
             const std::string fileName = states[index]->fileUUID() + ".state";
@@ -318,7 +318,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     try {
         folder = history.destination().open(history, false,
                                             "FileSystem error [Failed to open the history folder]");
-        FreeNameRegistry names;
+        FreeNameRegistry names(history.destination().disk().hidesRemovedOpenFiles);
         for (std::size_t index = 0; index < states.size(); ++index) {
             const auto* state = states[index];
             const std::string fileUUID = state->fileUUID();

@@ -100,7 +100,7 @@ TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext&, ConversionCo
                 name, "FileSystem error [Refused to copy the resource '" + resource.name + "': " + *why + "]",
                 resource.originalPath);
         }
-        FreeNameRegistry names;
+        FreeNameRegistry names(resources.destination().disk().hidesRemovedOpenFiles);
         auto reserved = names.reserve(folderPath, folder->get(), resource.name, false, writeFailure);
         reserved.madeFor = &resources.destination();
         copyIntoReservedFile(resource.originalPath, reserved, writeFailure);
