@@ -119,7 +119,8 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
         json::parse(commandOutput("exiftool -n -j '" + sidecars["harbour"].string() + "'"))[0];
     EXPECT_EQ(harbour["Description"], "Harbour at dawn");
     EXPECT_NEAR(harbour["GPSLatitude"].get<double>(), -33.5, 1e-5);
-    EXPECT_EQ(harbour["DateTimeOriginal"].get<std::string>().substr(0, 10), "2016:07:15");
+    // 20:29:26 UTC on the 15th is the next morning in Sydney, where the side file places it.
+    EXPECT_EQ(harbour["DateTimeOriginal"].get<std::string>().substr(0, 10), "2016:07:16");
 }
 
 // The instant an exiftool date names ("2016:10:10 03:34:34", with ".fff" and "+hh:mm" or "Z" when
