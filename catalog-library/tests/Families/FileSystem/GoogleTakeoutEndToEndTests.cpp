@@ -124,7 +124,7 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
 }
 
 // The instant an exiftool date names ("2016:10:10 03:34:34", with ".fff" and "+hh:mm" or "Z" when
-// written): the local time zone when no offset is written.
+// written): a date without an offset is a moment kept without its zone, written as UTC shows it.
 std::optional<double> instantOf(const std::string& text) {
     std::tm fields{};
     int consumed = 0;
@@ -138,12 +138,8 @@ std::optional<double> instantOf(const std::string& text) {
         const auto end = rest.find_first_not_of("0123456789", 1);
         rest = end == std::string::npos ? "" : rest.substr(end);
     }
-    if (rest.empty()) {
-        fields.tm_isdst = -1;
-        return static_cast<double>(std::mktime(&fields));
-    }
     const double utc = static_cast<double>(::timegm(&fields));
-    if (rest == "Z")
+    if (rest.empty() || rest == "Z")
         return utc;
     int hours = 0;
     int minutes = 0;
