@@ -1,5 +1,6 @@
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/Metadata/VideoFrameSize.h"
+#include "catalog-library/Metadata/VideoMetadata.h"
 #include "catalog-library/Metadata/XMPPacket.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace quor {
 namespace {
@@ -72,6 +75,106 @@ TEST_F(MetadataFilesTest, VideoFrameSizeFollowsTheDisplayMatrix) {
     std::ofstream(folder / "text.mp4") << "no video";
     EXPECT_FALSE(videoFrameSize(folder / "text.mp4"));
     EXPECT_FALSE(videoFrameSize(folder / "missing.mov"));
+}
+
+// When and where a movie was taken, as a phone's QuickTime movie and an Android or camera MP4 keep it:
+// the local time with its offset, the header's UTC instant, the place; a movie that says none of it.
+TEST_F(MetadataFilesTest, AMoviesOwnTimeAndPlace) {
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string make =
+        "ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=5 -t 0.4 -pix_fmt yuv420p ";
+    const fs::path phone = folder / "IMG_0001.MOV";
+    run(make +
+        "-movflags use_metadata_tags -metadata com.apple.quicktime.creationdate=2021-04-11T15:47:53-0500 "
+        "-metadata com.apple.quicktime.location.ISO6709=+40.7812-073.9665+010.000/ "
+        "-metadata creation_time=2021-04-11T20:47:53Z " +
+        phone.string());
+    const fs::path android = folder / "VID_20210411.mp4";
+    run(make + "-metadata creation_time=2021-04-11T20:47:53Z -metadata location=+35.6762+139.6503/ " +
+        android.string());
+    const fs::path bare = folder / "bare.mp4";
+    run(make + "-fflags +bitexact " + bare.string());
+
+    VideoCaptureFacts phoneFacts;
+    phoneFacts.localDate = Date::since1970(1618174073 - 5 * 3600);
+    phoneFacts.localOffset = -5 * 3600;
+    phoneFacts.creationInstant = Date::since1970(1618174073);
+    phoneFacts.latitude = 40.7812;
+    phoneFacts.longitude = -73.9665;
+    EXPECT_EQ(videoCaptureFacts(phone), phoneFacts);
+    const auto whole = videoFileMetadata(phone);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->capture, phoneFacts);
+
+    VideoCaptureFacts androidFacts;
+    androidFacts.creationInstant = Date::since1970(1618174073);
+    androidFacts.latitude = 35.6762;
+    androidFacts.longitude = 139.6503;
+    EXPECT_EQ(videoCaptureFacts(android), androidFacts);
+    EXPECT_EQ(videoCaptureFacts(bare), VideoCaptureFacts{});
+    std::ofstream(folder / "text.mp4") << "no video";
+    EXPECT_FALSE(videoCaptureFacts(folder / "text.mp4"));
+    EXPECT_FALSE(videoCaptureFacts(folder / "missing.mov"));
+}
+
+TEST(VideoCaptureTexts, DatesAndPlacesAsMoviesWriteThem) {
+    struct DateCase {
+        const char* text;
+        std::optional<double> wallClock; // seconds of the wall clock read in UTC; none: no date
+        std::optional<std::int32_t> offset;
+    };
+    const DateCase dates[] = {
+        {"2021-04-11T15:47:53-0500", 1618156073, -5 * 3600},
+        {"2021-04-11T15:47:53-05:00", 1618156073, -5 * 3600},
+        {"2021-04-11T15:47:53+0545", 1618156073, 5 * 3600 + 45 * 60},
+        {"2021-04-11T15:47:53+09", 1618156073, 9 * 3600},
+        {"2021-04-11T20:47:53.000000Z", 1618174073, 0},
+        {"2021-04-11T20:47:53.5Z", 1618174073.5, 0},
+        {"2021-04-11 15:47:53", 1618156073, std::nullopt},
+        {" 2021-04-11T15:47:53 ", 1618156073, std::nullopt},
+        {"2021-02-29T15:47:53", std::nullopt, std::nullopt},
+        {"2021-04-11T24:00:00", std::nullopt, std::nullopt},
+        {"2021-04-11T15:47:53-2500", std::nullopt, std::nullopt},
+        {"2021-04-11T15:47:53 EST", std::nullopt, std::nullopt},
+        {"2021-04-11", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : dates) {
+        SCOPED_TRACE(c.text);
+        const auto read = videoDateOfText(c.text);
+        ASSERT_EQ(read.has_value(), c.wallClock.has_value());
+        if (read) {
+            EXPECT_EQ(read->wallClock, Date::since1970(*c.wallClock));
+            EXPECT_EQ(read->offset, c.offset);
+        }
+    }
+    struct PlaceCase {
+        const char* text;
+        std::optional<std::pair<double, double>> place;
+    };
+    const PlaceCase places[] = {
+        {"+40.7812-073.9665+010.000/", std::pair{40.7812, -73.9665}},
+        {"+35.6762+139.6503/", std::pair{35.6762, 139.6503}},
+        {"-33.8568+151.2153", std::pair{-33.8568, 151.2153}},
+        {"+4046.872-07357.990/", std::pair{40 + 46.872 / 60, -(73 + 57.990 / 60)}},
+        {"+404652.3-0735759.4/", std::pair{40 + 46 / 60.0 + 52.3 / 3600, -(73 + 57 / 60.0 + 59.4 / 3600)}},
+        {"+40.7812-073.9665CRSWGS_84/", std::pair{40.7812, -73.9665}},
+        {"+91.0000-073.9665/", std::nullopt},
+        {"+40.7812-181.0000/", std::nullopt},
+        {"+4075.000-07357.990/", std::nullopt}, // 75 minutes
+        {"40.7812,-73.9665", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : places) {
+        SCOPED_TRACE(c.text);
+        const auto read = videoPlaceOfText(c.text);
+        ASSERT_EQ(read.has_value(), c.place.has_value());
+        if (read) {
+            EXPECT_NEAR(read->first, c.place->first, 1e-9);
+            EXPECT_NEAR(read->second, c.place->second, 1e-9);
+        }
+    }
 }
 
 TEST(XMPLocaleTests, PacketsDoNotDependOnTheProcessLocale) {

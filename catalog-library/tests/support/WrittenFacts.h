@@ -121,11 +121,15 @@ inline CatalogCreatorOptions laidOut(CatalogCreatorOptions options) {
     return options;
 }
 
-// The folder tree's copies with the date their sidecar holds, with its designator when `zones`.
+// The folder tree's copies with the date their sidecar holds, with its designator when `zones`; the
+// copies below its masters folder, or below any other (its videos').
 inline std::set<Written> treeHolds(const std::filesystem::path& masters, bool zones = false) {
     namespace fs = std::filesystem;
     static const std::regex original(R"re(exif:DateTimeOriginal="([^"]{19})(?:\.[0-9]+)?([^"]*)")re");
     std::set<Written> held;
+    // A run of videos alone makes no masters folder.
+    if (!fs::is_directory(masters))
+        return held;
     for (const auto& entry : fs::recursive_directory_iterator(masters)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".xmp")
             continue;

@@ -119,11 +119,12 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
         json::parse(commandOutput("exiftool -n -j '" + sidecars["harbour"].string() + "'"))[0];
     EXPECT_EQ(harbour["Description"], "Harbour at dawn");
     EXPECT_NEAR(harbour["GPSLatitude"].get<double>(), -33.5, 1e-5);
-    EXPECT_EQ(harbour["DateTimeOriginal"].get<std::string>().substr(0, 10), "2016:07:15");
+    // 20:29:26 UTC on the 15th is the next morning in Sydney, where the side file places it.
+    EXPECT_EQ(harbour["DateTimeOriginal"].get<std::string>().substr(0, 10), "2016:07:16");
 }
 
 // The instant an exiftool date names ("2016:10:10 03:34:34", with ".fff" and "+hh:mm" or "Z" when
-// written): the local time zone when no offset is written.
+// written): a date without an offset is a moment kept without its zone, written as UTC shows it.
 std::optional<double> instantOf(const std::string& text) {
     std::tm fields{};
     int consumed = 0;
@@ -137,12 +138,8 @@ std::optional<double> instantOf(const std::string& text) {
         const auto end = rest.find_first_not_of("0123456789", 1);
         rest = end == std::string::npos ? "" : rest.substr(end);
     }
-    if (rest.empty()) {
-        fields.tm_isdst = -1;
-        return static_cast<double>(std::mktime(&fields));
-    }
     const double utc = static_cast<double>(::timegm(&fields));
-    if (rest == "Z")
+    if (rest.empty() || rest == "Z")
         return utc;
     int hours = 0;
     int minutes = 0;

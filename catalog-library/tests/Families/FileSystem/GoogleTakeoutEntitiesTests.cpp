@@ -1,10 +1,14 @@
 // The takeout records: the side file merged into the file's own metadata, the taken time as the
-// capture date, and the identity a master shares with its version.
+// capture date at the time Google Photos shows (a photo's and a video's), and the identity a master
+// shares with its version.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoEntities.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +65,10 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata) {
     EXPECT_EQ(merged->favorite(), false);
     const EXIF& exif = *merged->exif();
     // The taken time is the date of the photo; the modification (or upload) time is none of its dates.
-    EXPECT_EQ(exif._captureDate, Date::since1970(1000));
-    EXPECT_EQ(exif._originalDate, Date::since1970(1000));
+    // The file's own place (10° N, 20° E: Chad) gives its zone.
+    EXPECT_EQ(exif._captureDate, Date::since1970(1000 + 3600));
+    EXPECT_EQ(exif._originalDate, Date::since1970(1000 + 3600));
+    EXPECT_EQ(exif._captureOffset, 3600);
     EXPECT_EQ(exif.gps._latitude, 33.5);
     EXPECT_EQ(exif.gps._latitudeRef, ExifLatitudeRef::S);
     EXPECT_EQ(exif.gps._longitude, 151.25);
@@ -88,7 +94,9 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata) {
     auto stripped = google_entities::merge(fileMetadata(false), sideFile(R"({"title":"t","description":"d",
         "photoTakenTime":{"timestamp":"7"},"geoDataExif":{"latitude":48.5,"longitude":-4.5}})"));
     ASSERT_TRUE(stripped->exif());
-    EXPECT_EQ(stripped->exif()->_captureDate, Date::since1970(7));
+    // In the zone of the side file's place, Brittany's in 1970.
+    EXPECT_EQ(stripped->exif()->_captureDate, Date::since1970(3600 + 7));
+    EXPECT_EQ(stripped->exif()->_captureOffset, 3600);
     EXPECT_EQ(stripped->exif()->gps._longitudeRef, ExifLongitudeRef::W);
     EXPECT_EQ(google_entities::merge(fileMetadata(false), nullptr)->caption(), "own caption");
 }
@@ -101,8 +109,10 @@ TEST(GoogleTakeoutEntities, TheTakenTimeIsTheDateAndTheUploadTimeNone) {
         SCOPED_TRACE(withExif);
         auto merged = google_entities::merge(fileMetadata(withExif), sideFile(uploaded));
         ASSERT_TRUE(merged->exif());
-        EXPECT_EQ(merged->exif()->originalDate(), Date::since1970(1224692919));
-        EXPECT_EQ(merged->exif()->captureDate(), Date::since1970(1224692919));
+        // With the file's place (Chad) in its zone; without, as UTC shows it.
+        const double zone = withExif ? 3600 : 0;
+        EXPECT_EQ(merged->exif()->originalDate(), Date::since1970(1224692919 + zone));
+        EXPECT_EQ(merged->exif()->captureDate(), Date::since1970(1224692919 + zone));
     }
     // Only the upload time: the file keeps its own dates.
     auto onlyUpload = google_entities::merge(
@@ -113,67 +123,246 @@ TEST(GoogleTakeoutEntities, TheTakenTimeIsTheDateAndTheUploadTimeNone) {
     // The file's own original date of the same second keeps its fraction.
     auto precise = fileMetadata(true);
     precise._exif->_originalDate = Date::since1970(1224692919.25);
+    precise._exif->_originalOffset = 0;
     auto kept = google_entities::merge(precise, sideFile(uploaded));
     EXPECT_EQ(kept->exif()->_originalDate, Date::since1970(1224692919.25));
     EXPECT_EQ(kept->exif()->_captureDate, Date::since1970(1224692919.25));
 }
 
-// The side file's taken time is an instant; the photo is written at its camera's clock: that instant in
-// the zone the file's own date names, else in the zone its own wall clock lies in from the instant,
-// where a zone of the world can lie so. Where the two name other moments the side file's wins and the
-// record says so.
-TEST(GoogleTakeoutEntities, TheTakenTimeIsShownInTheZoneTheFilesOwnDateGives) {
-    constexpr double taken = 1618174073; // 2021-04-11T20:47:53Z
+// A date and time read in UTC: "2019-06-04T12:34:56" or with a fraction of seconds after it.
+Date at(const char* text, double fraction = 0) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    EXPECT_EQ(std::sscanf(text, "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6)
+        << text;
+    return capture_dates::dateOfWallClock(year, month, day, hour, minute, second)
+        .value_or(Date::since1970(0))
+        .addingTimeInterval(fraction);
+}
+
+std::string timestampOf(const char* utc) {
+    return fmt::format("{}", static_cast<std::int64_t>(at(utc).timeIntervalSince1970()));
+}
+
+const std::optional<std::pair<double, double>> centralPark = std::pair{40.7812, -73.9665};
+const std::optional<std::pair<double, double>> shibuya = std::pair{35.6595, 139.7005};
+
+// The photo is written at the time Google Photos shows: the side file's moment in the photo's zone,
+// from its own offset, else the place it was taken, else the two clocks where their distance is a
+// zone; else as UTC shows it, a moment without its zone. A correction on the web site is kept whatever
+// its size, and the record names it, never counting the zone in it.
+TEST(GoogleTakeoutEntities, APhotoIsWrittenAtTheTimeGooglePhotosShows) {
     struct Case {
         const char* name;
-        double ownWallClock;                 // seconds of the file's own date read in UTC
-        std::optional<std::int32_t> ownZone; // its offset, as the file names it
-        double wallClock;                    // the date written, read in UTC
-        std::optional<std::int32_t> zone;    // its zone
-        const char* note;                    // what the record says of it; empty: nothing
+        std::optional<const char*> own;      // the file's original date, its wall clock
+        std::optional<std::int32_t> ownZone; // the offset it names
+        std::optional<std::pair<double, double>> ownPlace;
+        const char* taken; // the side file's moment, UTC
+        std::optional<std::pair<double, double>> sidePlace;
+        const char* written;
+        std::optional<std::int32_t> zone; // none: a moment without its zone
+        const char* note;                 // what the record says; empty: nothing
     };
+    constexpr std::int32_t edt = -4 * 3600;
+    // Each taken at 12:34:56 in New York on 2019-06-04 (16:34:56 UTC) by the camera's clock.
     const std::vector<Case> cases = {
-        {"the same moment in the file's zone", taken - 5 * 3600 + 0.054, -5 * 3600, taken - 5 * 3600 + 0.054,
-         -5 * 3600, ""},
-        {"no zone: the one the wall clock lies in", taken - 5 * 3600 + 0.054, std::nullopt,
-         taken - 5 * 3600 + 0.054, -5 * 3600, ""},
-        {"no zone, a quarter-hour one", taken + 5 * 3600 + 45 * 60, std::nullopt, taken + 5 * 3600 + 45 * 60,
-         5 * 3600 + 45 * 60, ""},
-        {"no zone, the eastmost", taken + 14 * 3600, std::nullopt, taken + 14 * 3600, 14 * 3600, ""},
-        {"no zone, the westmost", taken - 12 * 3600, std::nullopt, taken - 12 * 3600, -12 * 3600, ""},
-        {"no zone, and no zone lies so far", taken - 12 * 3600 - 15 * 60, std::nullopt, taken, std::nullopt,
-         "'/t/IMG.HEIC' is written at its side file's date, 2021-04-11T20:47:53 UTC, not at the date its own "
-         "metadata gives, 2021-04-11T08:32:53, 12 h 15 min from it."},
-        {"no zone, minutes off a zone", taken - 5 * 3600 + 120, std::nullopt, taken, std::nullopt,
-         "not at the date its own metadata gives, 2021-04-11T15:49:53, 4 h 58 min from it."},
-        {"a date corrected on the web site", taken - 5 * 3600 + 3 * 86400, -5 * 3600, taken - 5 * 3600,
-         -5 * 3600,
-         "'/t/IMG.HEIC' is written at its side file's date, 2021-04-11T15:47:53-05:00, not at the date its "
-         "own "
-         "metadata gives, 2021-04-14T15:47:53-05:00, 3 days from it."},
-        {"an offset no zone has", taken + 23 * 3600 + 59 * 60, 23 * 3600 + 59 * 60, taken, std::nullopt,
-         "not at the date its own metadata gives, 2021-04-12T20:46:53, 23 h 59 min from it."},
+        {"its own offset", "2019-06-04T12:34:56", edt, std::nullopt, "2019-06-04T16:34:56", std::nullopt,
+         "2019-06-04T12:34:56", edt, ""},
+        {"its own offset over a place elsewhere", "2019-06-04T12:34:56", edt, shibuya, "2019-06-04T16:34:56",
+         shibuya, "2019-06-04T12:34:56", edt, ""},
+        {"an offset no zone has is none", "2019-06-04T12:34:56", 23 * 3600 + 59 * 60, std::nullopt,
+         "2019-06-04T16:34:56", std::nullopt, "2019-06-04T12:34:56", edt, "UTC-04:00; a date moved"},
+        {"no offset, its own place", "2019-06-04T12:34:56", std::nullopt, centralPark, "2019-06-04T16:34:56",
+         std::nullopt, "2019-06-04T12:34:56", edt, ""},
+        {"no offset, the side file's place", "2019-06-04T12:34:56", std::nullopt, std::nullopt,
+         "2019-06-04T16:34:56", centralPark, "2019-06-04T12:34:56", edt, ""},
+        {"no offset, in Tokyo", "2019-06-05T01:34:56", std::nullopt, shibuya, "2019-06-04T16:34:56",
+         std::nullopt, "2019-06-05T01:34:56", 9 * 3600, ""},
+        {"the camera's own place over the side file's", "2019-06-05T01:34:56", std::nullopt, shibuya,
+         "2019-06-04T16:34:56", centralPark, "2019-06-05T01:34:56", 9 * 3600, ""},
+        // Moved on the web site, with a place: the corrected time in the place's zone, and the move.
+        {"+1 h, a camera not on summer time", "2019-06-04T12:34:56", std::nullopt, centralPark,
+         "2019-06-04T17:34:56", std::nullopt, "2019-06-04T13:34:56", edt,
+         "'/t/IMG.JPG' is written at its side file's time, 2019-06-04T13:34:56-04:00, moved 1 h later than "
+         "the time its own metadata gives, 2019-06-04T12:34:56."},
+        {"-1 h", "2019-06-04T12:34:56", std::nullopt, std::nullopt, "2019-06-04T15:34:56", centralPark,
+         "2019-06-04T11:34:56", edt,
+         "moved 1 h earlier than the time its own metadata gives, 2019-06-04T12:34:56"},
+        {"+30 min", "2019-06-04T12:34:56", std::nullopt, centralPark, "2019-06-04T17:04:56", std::nullopt,
+         "2019-06-04T13:04:56", edt, "moved 30 min later"},
+        {"+3 days", "2019-06-04T12:34:56", std::nullopt, centralPark, "2019-06-07T16:34:56", std::nullopt,
+         "2019-06-07T12:34:56", edt, "moved 3 days later"},
+        {"+2 h 17 min", "2019-06-04T12:34:56", std::nullopt, centralPark, "2019-06-04T18:51:56", std::nullopt,
+         "2019-06-04T14:51:56", edt, "moved 2 h 17 min later"},
+        {"a camera left on Paris's clock in New York", "2019-06-04T18:34:56", std::nullopt, centralPark,
+         "2019-06-04T16:34:56", std::nullopt, "2019-06-04T12:34:56", edt, "moved 6 h earlier"},
+        {"moved with its own offset", "2019-06-04T12:34:56", edt, std::nullopt, "2019-06-07T18:51:56",
+         std::nullopt, "2019-06-07T14:51:56", edt,
+         "2019-06-07T14:51:56-04:00, moved 3 days 2 h 17 min later than the time its own metadata gives, "
+         "2019-06-04T12:34:56-04:00."},
+        // Without a place: where the two clocks lie a zone apart the zone is theirs, which a move of as
+        // much cannot be told from; else the moment in UTC.
+        {"no offset, no place: the zone of the two clocks", "2019-06-04T12:34:56.054", std::nullopt,
+         std::nullopt, "2019-06-04T16:34:56", std::nullopt, "2019-06-04T12:34:56.054", edt,
+         "'/t/IMG.JPG' is written at 2019-06-04T12:34:56-04:00: neither its metadata nor its place gives "
+         "its zone, which is taken from how far its own time lies from its side file's, UTC-04:00; a date "
+         "moved on the web site by as much would look the same."},
+        {"+1 h, no place", "2019-06-04T12:34:56", std::nullopt, std::nullopt, "2019-06-04T17:34:56",
+         std::nullopt, "2019-06-04T12:34:56", -5 * 3600, "UTC-05:00; a date moved"},
+        {"-1 h, no place", "2019-06-04T12:34:56", std::nullopt, std::nullopt, "2019-06-04T15:34:56",
+         std::nullopt, "2019-06-04T12:34:56", -3 * 3600, "UTC-03:00"},
+        {"+30 min, no place", "2019-06-04T12:34:56", std::nullopt, std::nullopt, "2019-06-04T17:04:56",
+         std::nullopt, "2019-06-04T12:34:56", -4 * 3600 - 1800, "UTC-04:30"},
+        {"the eastmost zone", "2019-06-05T06:34:56", std::nullopt, std::nullopt, "2019-06-04T16:34:56",
+         std::nullopt, "2019-06-05T06:34:56", 14 * 3600, "UTC+14:00"},
+        {"the westmost zone", "2019-06-04T04:34:56", std::nullopt, std::nullopt, "2019-06-04T16:34:56",
+         std::nullopt, "2019-06-04T04:34:56", -12 * 3600, "UTC-12:00"},
+        {"farther than any zone", "2019-06-04T04:19:56", std::nullopt, std::nullopt, "2019-06-04T16:34:56",
+         std::nullopt, "2019-06-04T16:34:56", std::nullopt, "lies no zone's distance"},
+        {"+3 days, no place", "2019-06-04T12:34:56", std::nullopt, std::nullopt, "2019-06-07T16:34:56",
+         std::nullopt, "2019-06-07T16:34:56", std::nullopt,
+         "'/t/IMG.JPG' is written at its side file's time as UTC shows it, 2019-06-07T16:34:56: neither its "
+         "metadata nor its place gives its zone, and its own time, 2019-06-04T12:34:56, lies no zone's "
+         "distance from it (a date moved on the web site)."},
+        {"+2 h 17 min, no place", "2019-06-04T12:34:56", std::nullopt, std::nullopt, "2019-06-04T18:51:56",
+         std::nullopt, "2019-06-04T18:51:56", std::nullopt, "lies no zone's distance"},
+        // A scan the owner dated, a screenshot: no date of its own.
+        {"a scan dated on the web site", std::nullopt, std::nullopt, std::nullopt, "1987-07-04T16:00:00",
+         std::nullopt, "1987-07-04T16:00:00", std::nullopt, ""},
+        {"a scan dated and placed", std::nullopt, std::nullopt, std::nullopt, "1987-07-04T16:00:00",
+         centralPark, "1987-07-04T12:00:00", edt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FinderPhotoMetadata file;
         file._exif = EXIF();
-        file._exif->_originalDate = Date::since1970(c.ownWallClock);
-        file._exif->_originalOffset = c.ownZone;
-        const auto merged = google_entities::merge(
-            file,
-            sideFile(R"({"title":"IMG.HEIC","description":"","photoTakenTime":{"timestamp":"1618174073"}})"),
-            "/t/IMG.HEIC");
+        if (c.own) {
+            const std::string own = *c.own;
+            const auto dot = own.find('.');
+            file._exif->_originalDate =
+                at(own.c_str(), dot == std::string::npos ? 0 : std::stod("0" + own.substr(dot)));
+            file._exif->_originalOffset = c.ownZone;
+        }
+        if (c.ownPlace)
+            file._exif->gps =
+                EXIF::ExifGPS::make(c.ownPlace->first, c.ownPlace->second, std::nullopt, std::nullopt);
+        const std::string place = c.sidePlace ? fmt::format(R"(,"geoData":{{"latitude":{},"longitude":{}}})",
+                                                            c.sidePlace->first, c.sidePlace->second)
+                                              : R"(,"geoData":{"latitude":0.0,"longitude":0.0})";
+        const std::string side = R"({"title":"IMG.JPG","description":"","photoTakenTime":{"timestamp":")" +
+                                 timestampOf(c.taken) + "\"}" + place + "}";
+        const auto merged = google_entities::merge(file, sideFile(side.c_str()), "/t/IMG.JPG");
         const EXIF& exif = *merged->exif();
-        EXPECT_EQ(exif._captureDate, Date::since1970(c.wallClock));
-        EXPECT_EQ(exif._originalDate, Date::since1970(c.wallClock));
+        const std::string written = c.written;
+        const auto dot = written.find('.');
+        EXPECT_EQ(exif._captureDate,
+                  at(c.written, dot == std::string::npos ? 0 : std::stod("0" + written.substr(dot))));
+        EXPECT_EQ(exif._originalDate, exif._captureDate);
         EXPECT_EQ(exif._captureOffset, c.zone);
+        EXPECT_EQ(exif._originalOffset, c.zone);
+        GooglePhotoMasterDefinition master("sig", "/t/IMG.JPG", ImageType::JPG, attributes());
+        master.gMetadata = sideFile(side.c_str());
+        master.setFsMetadata(merged);
+        EXPECT_EQ(master.captureZoneUnknown(), !c.zone);
+        EXPECT_EQ(GooglePhotoVersionDefinition(master).captureZoneUnknown(), !c.zone);
+        // The side file's moment (with the fraction of the file's own date where that is kept).
+        EXPECT_NEAR(master.captureInstant()->timeIntervalSince1970(), at(c.taken).timeIntervalSince1970(),
+                    0.1);
         const auto note = google_entities::takenDateNote(merged);
         if (*c.note == 0)
             EXPECT_FALSE(note) << *note;
         else
             EXPECT_NE(note.value_or("").find(c.note), std::string::npos) << note.value_or("none");
     }
+    // A screenshot: no EXIF block, no place; the moment as UTC shows it.
+    FinderPhotoMetadata screenshot;
+    const auto merged = google_entities::merge(
+        screenshot,
+        sideFile(
+            R"({"title":"Screenshot.png","description":"","photoTakenTime":{"timestamp":"1559666096"}})"));
+    ASSERT_TRUE(merged->exif());
+    EXPECT_EQ(merged->exif()->_captureDate, Date::since1970(1559666096));
+    EXPECT_FALSE(merged->exif()->_captureOffset);
+    EXPECT_FALSE(google_entities::takenDateNote(merged));
+}
+
+// A movie's own time stands for the file's date: a phone's local time with its offset, an Android
+// movie's UTC header in the zone of its place; where the side file holds no taken time the movie's own
+// is written, as a moment without its zone where nothing gives one.
+TEST(GoogleTakeoutEntities, AVideoIsWrittenAtItsOwnLocalTime) {
+    constexpr double instant = 1618174073; // 2021-04-11T20:47:53Z
+    VideoCaptureFacts phone;
+    phone.localDate = Date::since1970(instant - 5 * 3600);
+    phone.localOffset = -5 * 3600;
+    phone.creationInstant = Date::since1970(instant);
+    VideoCaptureFacts android;
+    android.creationInstant = Date::since1970(instant);
+    VideoCaptureFacts placed = android;
+    placed.latitude = 40.7812;
+    placed.longitude = -73.9665;
+    const std::string side =
+        R"({"title":"VID.mp4","description":"","photoTakenTime":{"timestamp":"1618174073"}})";
+    const std::string sideInTokyo =
+        R"({"title":"VID.mp4","description":"","photoTakenTime":{"timestamp":"1618174073"},)"
+        R"("geoData":{"latitude":35.6595,"longitude":139.7005}})";
+    const std::string moved =
+        R"({"title":"VID.mp4","description":"","photoTakenTime":{"timestamp":"1618177673"}})";
+    struct Case {
+        const char* name;
+        std::optional<VideoCaptureFacts> own;
+        std::optional<std::string> side;
+        double wallClock;
+        std::optional<std::int32_t> zone;
+        capture_dates::DateSource source;
+        const char* note;
+    };
+    using capture_dates::DateSource;
+    const std::vector<Case> cases = {
+        {"a phone's movie", phone, side, instant - 5 * 3600, -5 * 3600, DateSource::library, ""},
+        {"an Android movie", android, side, instant, std::nullopt, DateSource::library, ""},
+        {"an Android movie and its place", placed, side, instant - 4 * 3600, -4 * 3600, DateSource::library,
+         ""},
+        {"the side file's place", android, sideInTokyo, instant + 9 * 3600, 9 * 3600, DateSource::library,
+         ""},
+        {"moved on the web site", placed, moved, instant - 3 * 3600, -4 * 3600, DateSource::library,
+         "'/t/VID.mp4' is written at its side file's time, 2021-04-11T17:47:53-04:00, moved 1 h later than "
+         "the time its own metadata gives, 2021-04-11T20:47:53Z."},
+        {"moved, no zone", android, moved, instant + 3600, std::nullopt, DateSource::library,
+         "'/t/VID.mp4' is written at its side file's time, 2021-04-11T21:47:53 UTC, moved 1 h later than the "
+         "time its own metadata gives, 2021-04-11T20:47:53Z."},
+        {"no time of its own", VideoCaptureFacts{}, sideInTokyo, instant + 9 * 3600, 9 * 3600,
+         DateSource::library, ""},
+        {"a phone's movie without its side file", phone, std::nullopt, instant - 5 * 3600, -5 * 3600,
+         DateSource::timeStamp, ""},
+        {"an Android movie without its side file", android, std::nullopt, instant, std::nullopt,
+         DateSource::timeStamp, ""},
+        {"a placed one without its side file", placed, std::nullopt, instant - 4 * 3600, -4 * 3600,
+         DateSource::timeStamp, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GooglePhotoVideoMasterDefinition video("vsig", "/t/VID.mp4", VideoType::Unknown, attributes());
+        if (c.side)
+            video.gMetadata = sideFile(c.side->c_str());
+        FinderPhotoMetadata file;
+        file._exif = EXIF();
+        video._fsMetadata =
+            google_entities::merge(file, video.gMetadata, "/t/VID.mp4", c.own ? &*c.own : nullptr);
+        EXPECT_EQ(video.captureDate(), Date::since1970(c.wallClock));
+        EXPECT_EQ(video.captureZoneOffset(), c.zone);
+        EXPECT_EQ(video.captureZoneUnknown(), !c.zone);
+        EXPECT_EQ(video.captureInstant(), Date::since1970(c.wallClock - c.zone.value_or(0)));
+        EXPECT_EQ(video.captureDateSource(), c.source);
+        const auto note = google_entities::takenDateNote(video._fsMetadata);
+        if (*c.note == 0)
+            EXPECT_FALSE(note) << *note;
+        else
+            EXPECT_NE(note.value_or("").find(c.note), std::string::npos) << note.value_or("none");
+    }
+    // A video not read yet answers its side file's moment in UTC.
+    GooglePhotoVideoMasterDefinition unread("vsig", "/t/VID.mp4", VideoType::Unknown, attributes());
+    unread.gMetadata = sideFile(side.c_str());
+    EXPECT_EQ(unread.captureDate(), Date::since1970(instant));
+    EXPECT_TRUE(unread.captureZoneUnknown());
 }
 
 // Read from its file, a takeout's photo answers the merged date and zone; without a side file date,

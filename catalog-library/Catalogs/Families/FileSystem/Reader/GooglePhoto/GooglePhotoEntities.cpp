@@ -1,11 +1,13 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoEntities.h"
 
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
+#include "catalog-library/Catalogs/Model/PlaceZones.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
+#include <utility>
 
 namespace quor {
 
@@ -81,76 +83,208 @@ std::string dateText(Date wallClock, const std::optional<std::int32_t>& offset) 
         .value_or(capture_dates::instantText(offset ? wallClock.addingTimeInterval(-*offset) : wallClock));
 }
 
-// "3 days", "5 h 12 min", "40 min 3 s", "12 s": how far apart two moments lie.
+// "3 days", "1 day 2 h", "2 h 17 min", "1 h", "40 min 3 s", "12 s": how far apart two moments lie,
+// every part named.
 std::string distanceText(double seconds) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
         return "far";
     const auto whole = static_cast<std::int64_t>(std::llround(std::fabs(seconds)));
-    if (whole >= 2 * 86400)
-        return fmt::format("{} days", whole / 86400);
-    if (whole >= 3600)
-        return fmt::format("{} h {} min", whole / 3600, whole / 60 % 60);
-    if (whole >= 60)
-        return fmt::format("{} min {} s", whole / 60, whole % 60);
-    return fmt::format("{} s", whole);
+    std::string text;
+    const auto part = [&](std::int64_t count, const char* unit) {
+        if (count == 0)
+            return;
+        text += fmt::format("{}{} {}", text.empty() ? "" : " ", count, unit);
+    };
+    const std::int64_t days = whole / 86400;
+    part(days, days == 1 ? "day" : "days");
+    part(whole / 3600 % 24, "h");
+    part(whole / 60 % 60, "min");
+    part(whole % 60, "s");
+    return text.empty() ? "0 s" : text;
+}
+
+// What the file's own metadata says of when and where it was taken.
+struct OwnCapture {
+    // The wall clock it shows, and the offset it names for it where that is a zone of the world.
+    std::optional<Date> wallClock;
+    std::optional<std::int32_t> offset;
+    // An instant without a wall clock (a movie header's, in UTC), where it gives no wall clock.
+    std::optional<Date> instant;
+    std::optional<std::pair<double, double>> place;
+
+    // The instant it names, where it names one.
+    std::optional<Date> moment() const {
+        if (wallClock && offset)
+            return wallClock->addingTimeInterval(-*offset);
+        return instant;
+    }
+};
+
+std::optional<std::pair<double, double>> placeOf(const EXIF::ExifGPS& gps) {
+    const auto latitude = gps.signedLatitude();
+    const auto longitude = gps.signedLongitude();
+    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude) ||
+        (*latitude == 0 && *longitude == 0))
+        return std::nullopt;
+    return std::pair{*latitude, *longitude};
+}
+
+std::optional<std::int32_t> zoneOf(const std::optional<std::int32_t>& offset) {
+    return offset && isZoneOfTheWorld(*offset) ? offset : std::nullopt;
+}
+
+OwnCapture ownCaptureOf(const EXIF& exif) {
+    OwnCapture own;
+    own.wallClock = exif.originalDate();
+    if (own.wallClock)
+        own.offset = zoneOf(exif.originalOffset());
+    own.place = placeOf(exif.gps);
+    return own;
+}
+
+OwnCapture ownCaptureOf(const VideoCaptureFacts& video) {
+    OwnCapture own;
+    own.wallClock = video.localDate;
+    if (own.wallClock)
+        own.offset = zoneOf(video.localOffset);
+    // The header's instant where the local time is missing, or gives no zone to read it with.
+    if (!own.wallClock || !own.offset)
+        own.instant = capture_dates::plausible(video.creationInstant);
+    if (video.latitude && video.longitude && (*video.latitude != 0 || *video.longitude != 0))
+        own.place = std::pair{*video.latitude, *video.longitude};
+    return own;
+}
+
+// The time a photo is written at, as google_entities::merge decides it.
+struct WrittenTaken {
+    std::optional<Date> wallClock;
+    std::optional<std::int32_t> offset;
+    bool zoneUnknown = false;
+    std::optional<std::string> note;
+};
+
+std::optional<std::int32_t> zoneAt(const std::optional<std::pair<double, double>>& place, Date instant) {
+    return place ? place_zones::zoneOffsetAt(place->first, place->second, instant) : std::nullopt;
+}
+
+// The side file's taken time in the photo's zone, or the file's own where the side file gives none.
+WrittenTaken writtenTaken(const OwnCapture& own, const std::optional<Date>& taken,
+                          const std::optional<std::pair<double, double>>& sidePlace,
+                          const std::string& name) {
+    WrittenTaken written;
+    if (!taken) {
+        if (own.wallClock) {
+            // The file's own clock, as a plain folder reads it.
+            written.wallClock = own.wallClock;
+            written.offset = own.offset;
+        } else if (own.instant) {
+            // A movie's header instant: in the zone of its place, else as UTC shows it.
+            written.offset = zoneAt(own.place ? own.place : sidePlace, *own.instant);
+            written.wallClock = own.instant->addingTimeInterval(written.offset.value_or(0));
+            written.zoneUnknown = !written.offset;
+        }
+        return written;
+    }
+    bool inferred = false;
+    std::optional<std::int32_t> zone = own.offset;
+    if (!zone)
+        zone = zoneAt(own.place ? own.place : sidePlace, *taken);
+    if (!zone && own.wallClock) {
+        zone = zoneBetween(*own.wallClock, *taken);
+        inferred = zone.has_value();
+    }
+    if (!zone) {
+        // Nothing gives the zone: the moment as UTC shows it, which the run counts among the moments
+        // kept without a zone.
+        written.wallClock = *taken;
+        written.zoneUnknown = true;
+        const auto ownMoment = own.moment();
+        if (ownMoment && std::fabs(ownMoment->timeIntervalSince(*taken)) >= 1) {
+            const double moved = taken->timeIntervalSince(*ownMoment);
+            written.note =
+                fmt::format("'{}' is written at its side file's time, {} UTC, moved {} {} than the "
+                            "time its own metadata gives, {}.",
+                            name, dateText(*taken, std::nullopt), distanceText(moved),
+                            moved > 0 ? "later" : "earlier", dateText(*ownMoment, 0));
+        } else if (!ownMoment && own.wallClock) {
+            written.note = fmt::format(
+                "'{}' is written at its side file's time as UTC shows it, {}: neither its metadata nor its "
+                "place gives its zone, and its own time, {}, lies no zone's distance from it (a date "
+                "moved on the web site).",
+                name, dateText(*taken, std::nullopt), dateText(*own.wallClock, std::nullopt));
+        }
+        return written;
+    }
+    const Date wallClock = taken->addingTimeInterval(*zone);
+    written.offset = zone;
+    if (own.wallClock && std::fabs(own.wallClock->timeIntervalSince(wallClock)) < 1) {
+        // The same second: the file's own date, with whatever precision it was written in.
+        written.wallClock = own.wallClock;
+    } else {
+        written.wallClock = wallClock;
+        // The file's own clock read in the photo's zone, or its own instant, against the side file's.
+        const auto ownClock = own.wallClock ? own.wallClock
+                              : own.instant ? std::optional(own.instant->addingTimeInterval(*zone))
+                                            : std::nullopt;
+        if (ownClock && std::fabs(ownClock->timeIntervalSince(wallClock)) >= 1) {
+            const double moved = wallClock.timeIntervalSince(*ownClock);
+            written.note = fmt::format(
+                "'{}' is written at its side file's time, {}, moved {} {} than the time its own metadata "
+                "gives, {}.",
+                name, dateText(wallClock, zone), distanceText(moved), moved > 0 ? "later" : "earlier",
+                own.wallClock ? dateText(*own.wallClock, own.offset) : dateText(*own.instant, 0));
+        }
+    }
+    if (inferred)
+        written.note = fmt::format(
+            "'{}' is written at {}: neither its metadata nor its place gives its zone, which is taken from "
+            "how far its own time lies from its side file's, {}; a date moved on the web site by as much "
+            "would look the same.",
+            name, dateText(*written.wallClock, zone), capture_dates::zoneOffsetText(*zone));
+    return written;
 }
 
 } // namespace
 
 FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile,
-                         const std::string& name) {
-    if (!sideFile)
+                         const std::string& name, const VideoCaptureFacts* video) {
+    if (!sideFile && !video)
         return std::make_shared<const FinderPhotoMetadata>(std::move(metadata));
-    metadata._title = sideFile->title;
-    metadata._caption = sideFile->description;
-    metadata._favorite = sideFile->favorited ? sideFile->favorited : metadata._favorite.value_or(false);
+    if (sideFile) {
+        metadata._title = sideFile->title;
+        metadata._caption = sideFile->description;
+        metadata._favorite = sideFile->favorited ? sideFile->favorited : metadata._favorite.value_or(false);
+    }
     const auto taken = photoTakenDate(sideFile);
-    auto place = sideFilePlace(*sideFile);
+    auto place = sideFile ? sideFilePlace(*sideFile) : std::nullopt;
+    const std::optional<OwnCapture> own = video            ? std::optional(ownCaptureOf(*video))
+                                          : metadata._exif ? std::optional(ownCaptureOf(*metadata._exif))
+                                                           : std::nullopt;
     // A file without an EXIF block (downloads often have it stripped) would lose the side file's date
     // and place; a block is made for them.
-    if (!metadata._exif && (taken || place))
+    if (!metadata._exif && (taken || place || video))
         metadata._exif = EXIF();
-    std::optional<std::string> note;
-    if (metadata._exif) {
-        EXIF& exif = *metadata._exif;
+    auto merged = std::make_shared<GooglePhotoMetadata>(std::move(metadata));
+    if (merged->_exif) {
+        EXIF& exif = *merged->_exif;
         // The taken time is when the photo was taken; "creationTime" is when it was uploaded and never
-        // a capture date. It is an instant, shown at the camera's clock: in the zone the file names for
-        // its own date, else in the one its own date's wall clock lies in from the instant.
-        const auto own = exif.originalDate();
-        auto ownOffset = exif.originalOffset();
-        if (ownOffset && !isZoneOfTheWorld(*ownOffset))
-            ownOffset.reset();
-        const auto zone = ownOffset ? ownOffset : own && taken ? zoneBetween(*own, *taken) : std::nullopt;
-        // Within the second: the taken time is whole seconds, the file's own date may hold a fraction.
-        const bool sameMoment =
-            taken && own && zone &&
-            std::fabs(own->timeIntervalSince1970() - *zone - taken->timeIntervalSince1970()) < 1;
-        if (sameMoment) {
-            // The file's own date, with whatever precision it was written in.
-            exif._captureDate = own;
-            exif._originalDate = own;
-            exif._captureOffset = zone;
-            exif._originalOffset = zone;
-        } else if (taken) {
-            const Date wallClock = taken->addingTimeInterval(zone.value_or(0));
-            if (own)
-                note = fmt::format("'{}' is written at its side file's date, {}, not at the date its own "
-                                   "metadata gives, {}, "
-                                   "{} from it.",
-                                   name, dateText(wallClock, zone) + (zone ? "" : " UTC"),
-                                   dateText(*own, ownOffset),
-                                   distanceText(own->timeIntervalSince1970() - ownOffset.value_or(0) -
-                                                taken->timeIntervalSince1970()));
-            exif._captureDate = wallClock;
-            exif._originalDate = wallClock;
-            exif._captureOffset = zone;
-            exif._originalOffset = zone;
+        // a capture date.
+        const auto sidePlace = place ? placeOf(*place) : std::nullopt;
+        const WrittenTaken written = writtenTaken(own.value_or(OwnCapture{}), taken, sidePlace, name);
+        // A photo whose side file gives no date keeps the file's dates as they are.
+        if (written.wallClock && (taken || video)) {
+            exif._captureDate = written.wallClock;
+            exif._originalDate = written.wallClock;
+            exif._captureOffset = written.offset;
+            exif._originalOffset = written.offset;
         }
+        merged->_zoneUnknown = written.zoneUnknown;
+        merged->_takenDateNote = written.note;
         if (place)
             exif.gps = std::move(*place);
+        else if (video && own && own->place && !exif.gps.signedLatitude())
+            exif.gps = EXIF::ExifGPS::make(own->place->first, own->place->second, std::nullopt, std::nullopt);
     }
-    auto merged = std::make_shared<GooglePhotoMetadata>(std::move(metadata));
-    merged->_takenDateNote = std::move(note);
     return merged;
 }
 
@@ -158,6 +292,13 @@ FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& 
     MetaContainer container(path);
     container._load();
     return merge(FinderPhotoMetadata(container), sideFile, path);
+}
+
+FSPhotoMetadataRef readMergedVideo(const std::string& path, const GoogleSideFileRef& sideFile) {
+    MetaContainer container(path);
+    container._load();
+    const auto own = videoCaptureFacts(path);
+    return merge(FinderPhotoMetadata(container), sideFile, path, own ? &*own : nullptr);
 }
 
 std::optional<std::string> takenDateNote(const FSPhotoMetadataRef& metadata) {
@@ -210,6 +351,14 @@ capture_dates::DateSource takenSourceOf(const FSPhotoMetadataRef& metadata,
                : capture_dates::DateSource::library;
 }
 
+// Before the file is read the side file's instant stands in UTC; after, the merge says.
+bool takenZoneUnknownOf(const FSPhotoMetadataRef& metadata, const GoogleSideFileRef& sideFile) {
+    if (!metadata)
+        return google_entities::photoTakenDate(sideFile).has_value();
+    const auto* merged = dynamic_cast<const GooglePhotoMetadata*>(metadata.get());
+    return merged && merged->_zoneUnknown && takenDateOf(metadata, sideFile);
+}
+
 } // namespace
 
 std::optional<Date> GooglePhotoMasterDefinition::captureDate() const {
@@ -222,6 +371,10 @@ std::optional<std::int32_t> GooglePhotoMasterDefinition::captureZoneOffset() con
 
 capture_dates::DateSource GooglePhotoMasterDefinition::captureDateSource() const {
     return takenSourceOf(_fsMetadata, gMetadata);
+}
+
+bool GooglePhotoMasterDefinition::captureZoneUnknown() const {
+    return takenZoneUnknownOf(_fsMetadata, gMetadata);
 }
 
 void GooglePhotoMasterDefinition::readIOProperties(bool /*deep*/) {
@@ -265,6 +418,10 @@ capture_dates::DateSource GooglePhotoVersionDefinition::captureDateSource() cons
     return takenSourceOf(_fsMetadata, gMetadata);
 }
 
+bool GooglePhotoVersionDefinition::captureZoneUnknown() const {
+    return takenZoneUnknownOf(_fsMetadata, gMetadata);
+}
+
 std::shared_ptr<FSVersionDefinition> GooglePhotoVersionDefinition::clone() const {
     return std::make_shared<GooglePhotoVersionDefinition>(*this);
 }
@@ -286,7 +443,29 @@ void GooglePhotoVideoMasterDefinition::setSignature(std::optional<std::string> s
 }
 
 void GooglePhotoVideoMasterDefinition::readVideoProperties(bool /*geometryOnly*/) {
-    _fsMetadata = google_entities::readMerged(_url, gMetadata);
+    _fsMetadata = google_entities::readMergedVideo(_url, gMetadata);
+}
+
+std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
+    return takenDateOf(_fsMetadata, gMetadata);
+}
+
+std::optional<Date> GooglePhotoVideoMasterDefinition::captureInstant() const {
+    const auto date = captureDate();
+    const auto zone = captureZoneOffset();
+    return date && zone ? std::optional(date->addingTimeInterval(-*zone)) : date;
+}
+
+std::optional<std::int32_t> GooglePhotoVideoMasterDefinition::captureZoneOffset() const {
+    return takenZoneOf(_fsMetadata);
+}
+
+capture_dates::DateSource GooglePhotoVideoMasterDefinition::captureDateSource() const {
+    return takenSourceOf(_fsMetadata, gMetadata);
+}
+
+bool GooglePhotoVideoMasterDefinition::captureZoneUnknown() const {
+    return takenZoneUnknownOf(_fsMetadata, gMetadata);
 }
 
 std::shared_ptr<FSVideoMasterDefinition> GooglePhotoVideoMasterDefinition::clone() const {

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSStoredEntities.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
+#include "catalog-library/Metadata/VideoMetadata.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,10 +48,12 @@ public:
     explicit GooglePhotoMetadata(FinderPhotoMetadata metadata) : FinderPhotoMetadata(std::move(metadata)) {}
     void applyTo(MetaContainer& container) const override;
 
-    // Where the side file's taken time and the file's own date name other moments (a date the
-    // photographer corrected on the web site, a camera's clock set wrong): which of them the photo is
-    // written at, for the report. None where they agree.
+    // What the report says of the time the photo is written at, where it is not simply the moment
+    // its side file and its own metadata agree on: a date moved on the web site (by how much), a zone
+    // taken from the distance of the two clocks, a moment whose zone nothing gives. None otherwise.
     std::optional<std::string> _takenDateNote;
+    // The date is the side file's moment read in UTC: nothing gives its zone.
+    bool _zoneUnknown = false;
 };
 
 namespace google_entities {
@@ -60,21 +63,34 @@ std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile);
 // longitude other than 0, 0 (how a side file says "no place").
 std::optional<EXIF::ExifGPS> sideFilePlace(const GoogleSideFile& sideFile);
 // The file's own metadata with the side file merged in: title and caption always, the favourite mark
-// (never none afterwards), and, when the file has an EXIF block, the taken time as capture and original
-// date and the side file's place; "creationTime" (the upload) is never a date of the photo. The taken
-// time is an instant; the photo is written at the camera's clock, that instant in the zone the file's
-// own metadata gives: its original date's offset (one of the world's zones, −12:00 to +14:00), else
-// the distance of its original date's wall clock from the instant where a zone can lie so (a whole
-// number of quarter hours within those bounds). The file's own date stays, with its fraction, where it
-// names the same second; where the two name other moments the taken time wins, in the file's zone
-// where it names one, else in UTC, and the record says so (`_takenDateNote`, naming `name`). A file
-// without an EXIF block gets one when the side file has a taken time or a place. Without a side file,
-// unchanged: the file's own date is the photo's.
+// (never none afterwards), and the taken time as capture and original date and the side file's place
+// (a file without an EXIF block gets one for them); "creationTime" (the upload) is never a date of the
+// photo.
+//
+// The photo is written at the time Google Photos shows: the side file's taken time, an instant, at
+// the wall clock of the photo's zone. The zone is, in this order: the offset the file's own original
+// date names (a zone of the world, capture_dates::isZoneOfTheWorld); the zone in force at the place
+// it was taken at that instant (its own GPS position, else the side file's, from the shipped zone
+// boundaries, place_zones); the distance of its own wall clock from the instant, where that is one of
+// a zone of the world (whole quarter hours, within a second), which the record names as taken so
+// (a date moved on the web site by as much looks the same); else none, and the instant is kept as
+// UTC shows it, a moment without its zone (`_zoneUnknown`). The file's own date stays, with its
+// fraction, where it names the same second; where it names another (a date moved on the web site, a
+// camera left on another zone's clock) the side file's wins whatever the distance, and the record
+// names how far it was moved, never counting a zone in it (`_takenDateNote`, naming `name`).
+//
+// A movie's own time (`video`: its local time and offset, else its header's instant, and its place)
+// stands for the file's own date: its local time's offset is its zone, its place gives one, and where
+// its side file holds no taken time the movie's own is written, in the zone of its offset or place,
+// else as a moment without its zone. A photo without a side file is unchanged: the file's own date
+// is the photo's.
 FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile,
-                         const std::string& name = {});
-// Reads the file's metadata through a metadata container and merges the side file.
+                         const std::string& name = {}, const VideoCaptureFacts* video = nullptr);
+// Reads the file's metadata through a metadata container and merges the side file; a movie's own
+// capture facts as well.
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile);
-// The report's row of a photo whose side file and own date name other moments; none where they agree,
+FSPhotoMetadataRef readMergedVideo(const std::string& path, const GoogleSideFileRef& sideFile);
+// The report's row of a photo whose written time calls for one (see `_takenDateNote`); none otherwise,
 // and for a photo not read yet.
 std::optional<std::string> takenDateNote(const FSPhotoMetadataRef& metadata);
 } // namespace google_entities
@@ -97,13 +113,15 @@ public:
     void setSignature(std::optional<std::string> signature) override;
     std::shared_ptr<FSMasterDefinition> clone() const override;
 
-    // Once the file is read, the camera's clock (see google_entities::merge): the side file's taken
-    // time in the zone the file's own metadata gives, or the file's own date where the side file holds
-    // none. Before, the side file's taken time, an instant with no zone, read in UTC.
+    // Once the file is read, the time Google Photos shows (see google_entities::merge): the side
+    // file's taken time in the photo's zone, or the file's own date where the side file holds none.
+    // Before, the side file's taken time, an instant with no zone, read in UTC.
     std::optional<Date> captureDate() const override;
     std::optional<std::int32_t> captureZoneOffset() const override;
     // `timeStamp` where the file's own date stands in for a side file that gives none.
     capture_dates::DateSource captureDateSource() const override;
+    // Where the date is the side file's moment without a zone (read in UTC).
+    bool captureZoneUnknown() const override;
 
     // Reads the file's metadata and merges the side file; `deep` changes nothing.
     void readIOProperties(bool deep) override;
@@ -132,6 +150,7 @@ public:
     std::optional<Date> captureDate() const override;
     std::optional<std::int32_t> captureZoneOffset() const override;
     capture_dates::DateSource captureDateSource() const override;
+    bool captureZoneUnknown() const override;
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
 };
 
@@ -147,12 +166,19 @@ public:
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> signature() const override { return _uuid; }
     void setSignature(std::optional<std::string> signature);
-    // Reads the file's metadata and merges the side file.
+    // Reads the file's metadata and its own time and place, and merges the side file.
     void readVideoProperties(bool geometryOnly) override;
     void getFileAttributes() { readVideoProperties(false); }
     std::shared_ptr<FSVideoMasterDefinition> clone() const override;
 
-    std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
+    // As a photo's (see GooglePhotoMasterDefinition): once the file is read, the side file's taken
+    // time in the video's zone, or the video's own time where the side file holds none; before, the
+    // side file's taken time read in UTC.
+    std::optional<Date> captureDate() const override;
+    std::optional<Date> captureInstant() const override;
+    std::optional<std::int32_t> captureZoneOffset() const override;
+    capture_dates::DateSource captureDateSource() const override;
+    bool captureZoneUnknown() const override;
     std::string description() const override;
 };
 
