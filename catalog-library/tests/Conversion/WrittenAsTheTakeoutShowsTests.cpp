@@ -282,6 +282,11 @@ TEST_F(WrittenAsTheLibraryShowsTakeout, EachVideoAtItsOwnLocalTime) {
     movie("PXL_PLACED.mp4",
           "-metadata creation_time=2021-04-11T20:47:53Z -metadata location=+40.7812-073.9665/");
     side("PXL_PLACED.mp4", sideFile("PXL_PLACED.mp4", 1618174073));
+    // Moved two hours later on the web site: at its side file's time, and named so.
+    movie("IMG_0003.MOV", "-movflags use_metadata_tags -metadata "
+                          "com.apple.quicktime.creationdate=2021-04-11T15:47:53-0500 -metadata "
+                          "creation_time=2021-04-11T20:47:53Z");
+    side("IMG_0003.MOV", sideFile("IMG_0003.MOV", 1618174073 + 7200));
     // Without its side file, at its own time; with a side file that gives no date, too.
     movie("IMG_0002.MOV", "-movflags use_metadata_tags -metadata "
                           "com.apple.quicktime.creationdate=2021-04-11T21:47:53-0500");
@@ -290,6 +295,12 @@ TEST_F(WrittenAsTheLibraryShowsTakeout, EachVideoAtItsOwnLocalTime) {
         {{"an Android movie", {{"PXL_20210411.mp4", "2021/4/11", "2021-04-11T20:47:53"}}, {}}, ""},
         {{"an Android movie and its place", {{"PXL_PLACED.mp4", "2021/4/11", "2021-04-11T16:47:53"}}, {}},
          "-04:00"},
+        {{"a phone's movie moved on the web site",
+          {{"IMG_0003.MOV", "2021/4/11", "2021-04-11T17:47:53"}},
+          {{"Google Photos", "'" + pathOf("IMG_0003.MOV") +
+                                 "' is written at its side file's time, 2021-04-11T17:47:53-05:00, moved 2 h "
+                                 "later than the time its own metadata gives, 2021-04-11T15:47:53-05:00."}}},
+         "-05:00"},
         {{"a phone's movie of the evening without its side file",
           {{"IMG_0002.MOV", "2021/4/11", "2021-04-11T21:47:53"}},
           {}},

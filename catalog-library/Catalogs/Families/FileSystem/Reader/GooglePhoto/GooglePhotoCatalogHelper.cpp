@@ -1142,7 +1142,11 @@ std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const {
 
 std::vector<CatalogReadIssue> GooglePhotoCatalogHelper::readIssues() const {
     auto issues = _readIssues;
+    // A photo's and a video's time alike: one moved on the web site is named, whichever it is.
     for (const auto& entry : mastersByUuid)
+        if (auto note = google_entities::takenDateNote(entry.second->fsMetadata()))
+            issues.push_back({std::move(*note)});
+    for (const auto& entry : videoMastersByUuid)
         if (auto note = google_entities::takenDateNote(entry.second->fsMetadata()))
             issues.push_back({std::move(*note)});
     return issues;
