@@ -17,6 +17,8 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
@@ -163,12 +165,12 @@ void LargeFilesAgainstCp(benchmark::State& state) {
 BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);
 
-// N copies of one file name into one folder: IMG.JPG, IMG1.JPG, … IMG<N-1>.JPG; each into a name it
-// reserved first (as the other writers copy) and, as the folder export copies, whole (written without a
-// name and linked to the free name once complete).
-void CopiesOfOneNameIn(benchmark::State& state, bool whole) {
+// N copies of one file name into one folder of a run's destination: IMG.JPG, IMG1.JPG, … IMG<N-1>.JPG,
+// each made whole (written without a name and linked to the free name once complete) or, where the
+// disk makes no file without a name, whole under a temporary name and renamed to the free one.
+void CopiesOfOneNameIn(benchmark::State& state, bool unnamed) {
     const auto copies = state.range(0);
-    const fs::path base = scratch(whole ? "whole-names" : "names");
+    const fs::path base = scratch(unnamed ? "whole-names" : "names");
     const fs::path source = base / "IMG.JPG";
     std::ofstream(source, std::ios::binary) << "jpeg";
     class Coordinator : public ConversionCoordinator {};
@@ -179,22 +181,22 @@ void CopiesOfOneNameIn(benchmark::State& state, bool whole) {
         state.PauseTiming();
         const fs::path target = base / "out";
         fs::remove_all(target);
-        fs::create_directories(target);
         Coordinator coordinator;
-        auto names = std::make_shared<FreeNameRegistry>();
-        auto destination = std::make_shared<ConfinedDestination>(target);
+        const auto claim = DestinationClaim::claim(target, "FS");
+        const auto destination = RunDestination::of(claim);
+        if (!unnamed)
+            destination->noteUnnamedFilesRefused();
+        const DestinationFolder folder = destination->root();
         state.ResumeTiming();
         for (std::int64_t i = 0; i < copies; ++i) {
-            FileKitCopyItemTask task(source, target, false, CatalogObjectType::master);
-            task.freeNames = names;
-            if (whole) {
-                task.destination = destination;
-                task.temporaryTag = "0123abcd";
-            }
+            FileKitCopyItemTask task(source, folder, false, CatalogObjectType::master);
             benchmark::DoNotOptimize(task.run(context, coordinator));
         }
         state.counters["attempts_per_copy"] =
-            static_cast<double>(names->attempts()) / static_cast<double>(copies);
+            static_cast<double>(destination->freeNames().attempts()) / static_cast<double>(copies);
+        state.PauseTiming();
+        claim->abandon();
+        state.ResumeTiming();
     }
     state.SetComplexityN(copies);
     fs::remove_all(base);

@@ -60,24 +60,6 @@ enum class Side { source, destination };
          error, Side::destination);
 }
 
-// A refusal of the run's claim while a folder of the destination is reached or made: a link on the
-// way is this copy's failure, a folder another run holds or left unfinished ends the run, and a
-// folder that cannot be made fails as the disk did.
-[[noreturn]] void failRefused(std::string_view reason, const fs::path& folder,
-                              const DestinationClaimError& refusal) {
-    switch (refusal.kind()) {
-    case DestinationClaimError::Kind::cannotMake:
-        fail(reason, folder, refusal.what(), refusal.systemError(), Side::destination);
-    case DestinationClaimError::Kind::refused:
-    case DestinationClaimError::Kind::cancelled:
-        throw RunEndingFailure(refusal.what());
-    case DestinationClaimError::Kind::link:
-    case DestinationClaimError::Kind::taken:
-        break;
-    }
-    fail(leavesDestinationReason, folder, refusal.what());
-}
-
 // A file made once the run's claim was over (a copy finished after a discard): no file of the run's,
 // which nothing would take back later, so the copy fails.
 [[noreturn]] void failAfterTheRun(std::string_view reason, const fs::path& about,
@@ -94,7 +76,7 @@ std::uint64_t listWholeCopy(DestinationClaim& claim, int folderFd, int fileFd, c
     try {
         return claim.listCopy(folderFd, fileFd, name);
     } catch (const DestinationClaimError& refusal) {
-        failRefused(reason, folder / name, refusal);
+        failClaimRefusal(reason, folder / name, refusal);
     }
 }
 
@@ -104,7 +86,7 @@ std::uint64_t listPlaceOf(DestinationClaim& claim, int folderFd, const fs::path&
     try {
         return claim.listPlace(folderFd, name);
     } catch (const DestinationClaimError& refusal) {
-        failRefused(reason, folder / name, refusal);
+        failClaimRefusal(reason, folder / name, refusal);
     }
 }
 
@@ -384,6 +366,20 @@ std::string folderKey(const fs::path& folder, const std::string& stem, const std
 }
 
 } // namespace
+
+void failClaimRefusal(std::string_view reason, const fs::path& place, const DestinationClaimError& refusal) {
+    switch (refusal.kind()) {
+    case DestinationClaimError::Kind::cannotMake:
+        fail(reason, place, refusal.what(), refusal.systemError(), Side::destination);
+    case DestinationClaimError::Kind::refused:
+    case DestinationClaimError::Kind::cancelled:
+        throw RunEndingFailure(refusal.what());
+    case DestinationClaimError::Kind::link:
+    case DestinationClaimError::Kind::taken:
+        break;
+    }
+    fail(leavesDestinationReason, place, refusal.what());
+}
 
 FileTaskError::FileTaskError(std::string reason, std::string object, std::string detail, std::string message,
                              int systemError, bool onDestination)

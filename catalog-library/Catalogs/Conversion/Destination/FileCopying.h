@@ -36,6 +36,7 @@
 namespace quor {
 
 class DestinationClaim;
+class DestinationClaimError;
 class DestinationFolder;
 class RunDestination;
 struct PlannedName;
@@ -82,6 +83,13 @@ struct ReservedFile {
     // Its disk keeps a removed file that is still open under a hidden name: it is closed first.
     bool hidesRemovedOpenFiles = false;
 };
+
+// A refusal of the run's claim met while a place of the destination is reached, made or listed, as a
+// task's failure about `place`: a link on the way or a name taken refuses the place
+// (leavesDestinationReason), a folder that cannot be made fails as the disk did (`reason`), and a folder
+// another run holds or left unfinished ends the run (RunEndingFailure).
+[[noreturn]] void failClaimRefusal(std::string_view reason, const std::filesystem::path& place,
+                                   const DestinationClaimError& refusal);
 
 // "IMG_0042.JPG" → ("IMG_0042", "JPG"); "archive.tar.gz" → ("archive.tar", "gz"); "README" → ("README",
 // ""); ".hidden" → (".hidden", ""). The extension follows the last "." that is neither first nor last.

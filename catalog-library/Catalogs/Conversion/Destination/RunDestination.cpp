@@ -29,24 +29,6 @@ constexpr std::size_t kMostOpenFolders = 256;
                         onDestination);
 }
 
-// A refusal of the run's claim while a folder is reached or made: a link on the way is the task's
-// failure, a folder another run holds or left unfinished ends the run, and a folder that cannot be made
-// fails as the disk did.
-[[noreturn]] void failRefused(std::string_view reason, const fs::path& folder,
-                              const DestinationClaimError& refusal) {
-    switch (refusal.kind()) {
-    case DestinationClaimError::Kind::cannotMake:
-        failFolder(reason, folder, refusal.what(), refusal.systemError(), true);
-    case DestinationClaimError::Kind::refused:
-    case DestinationClaimError::Kind::cancelled:
-        throw RunEndingFailure(refusal.what());
-    case DestinationClaimError::Kind::link:
-    case DestinationClaimError::Kind::taken:
-        break;
-    }
-    failFolder(leavesDestinationReason, folder, refusal.what());
-}
-
 std::mutex& fileMadeHookMutex() {
     static std::mutex mutex;
     return mutex;
@@ -216,7 +198,7 @@ FolderHandle RunDestination::rootHandle(std::string_view failureReason) {
     try {
         _root = _claim->makeFolder(_claim->folder());
     } catch (const DestinationClaimError& refusal) {
-        failRefused(failureReason, _claim->folder(), refusal);
+        failClaimRefusal(failureReason, _claim->folder(), refusal);
     }
     ++_opened;
     return _root;
@@ -266,7 +248,7 @@ FolderHandle RunDestination::walk(FolderHandle from, const fs::path& fromPath,
         try {
             _claim->checkWritable(next.fd(), path);
         } catch (const DestinationClaimError& refusal) {
-            failRefused(failureReason, asked, refusal);
+            failClaimRefusal(failureReason, asked, refusal);
         }
         from = std::move(next);
         ++_opened;
@@ -286,7 +268,7 @@ FolderHandle RunDestination::reach(const DestinationFolder::Entry& entry, bool c
             ++_opened;
             return made;
         } catch (const DestinationClaimError& refusal) {
-            failRefused(failureReason, entry.path, refusal);
+            failClaimRefusal(failureReason, entry.path, refusal);
         }
     }
     if (entry.inside)

@@ -37,6 +37,15 @@ namespace fs = std::filesystem;
 // The template stands in for a kind that has neither reader nor writer.
 constexpr CatalogType kStandIn = CatalogType::DXO;
 
+// Each master row's path in the catalog `creator` wrote, by its uuid.
+std::map<std::string, std::string> masterPaths(const CatalogCreator& creator) {
+    std::map<std::string, std::string> rows;
+    Database db(*creator.openableURL());
+    db.forEachRow("SELECT uuid, path FROM Master", {},
+                  [&](const Row& row) { rows[row.get<std::string>(0)] = row.get<std::string>(1); });
+    return rows;
+}
+
 class TemplateFamilyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -219,12 +228,7 @@ TEST_F(TemplateFamilyTest, copiesEachMasterThroughTheBaseAndItsRowFollowsTheCopy
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->masterCount(), (CatalogCreatorResult::Count{3, 3}));
 
-    std::map<std::string, std::string> rows;
-    {
-        Database db(*(*made)->openableURL());
-        db.forEachRow("SELECT uuid, path FROM Master", {},
-                      [&](const Row& row) { rows[row.get<std::string>(0)] = row.get<std::string>(1); });
-    }
+    const auto rows = masterPaths(**made);
     EXPECT_EQ(rows, (std::map<std::string, std::string>{{"kept", (masters / "kept.jpg").string()},
                                                         {"taken", (masters / "taken1.jpg").string()},
                                                         {"lost", lost.string()}}));
@@ -271,12 +275,7 @@ TEST_F(TemplateFamilyTest, itsCopiesAreRenamedOnADiskThatRefusesTheirNames) {
     const CatalogCreatorResult result = convert(*made, recorder);
 
     const fs::path masters = folder.path() / "out" / "Converted Masters";
-    std::map<std::string, std::string> rows;
-    {
-        Database db(*(*made)->openableURL());
-        db.forEachRow("SELECT uuid, path FROM Master", {},
-                      [&](const Row& row) { rows[row.get<std::string>(0)] = row.get<std::string>(1); });
-    }
+    const auto rows = masterPaths(**made);
     EXPECT_EQ(rows, (std::map<std::string, std::string>{{"asked", (masters / "IMG_21.jpg").string()},
                                                         {"own", (masters / "IMG_2.jpg").string()},
                                                         {"device", (masters / "con_.JPG").string()}}));

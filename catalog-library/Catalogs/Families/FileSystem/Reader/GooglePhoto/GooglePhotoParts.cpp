@@ -1,6 +1,9 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoParts.h"
 
 #include "core/Base/FileDescriptor.h"
+#include "core/Base/HexDigit.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 
@@ -100,42 +103,6 @@ std::string lastComponentOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string joined(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void appendUtf8(std::string& text, std::uint32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x110000) {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // A text of the page as it wrote it: its character references decoded.
 std::string unescaped(std::string_view value) {
     std::string text;
@@ -160,7 +127,7 @@ std::string unescaped(std::string_view value) {
             std::uint32_t code = 0;
             bool valid = entity.size() > (hex ? 2u : 1u);
             for (const char c : entity.substr(hex ? 2 : 1)) {
-                const int digit = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                const int digit = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
                 if (digit < 0 || code > 0x10FFFF) {
                     valid = false;
                     break;
@@ -171,7 +138,7 @@ std::string unescaped(std::string_view value) {
                 text += '&';
                 continue;
             }
-            appendUtf8(text, code);
+            propertylist::appendUTF8(text, code);
         } else {
             text += '&';
             continue;
@@ -270,7 +237,7 @@ ArchiveParts partsBeside(const std::string& takeoutFolder) {
             return found && found->first == prefix ? std::optional(found->second) : std::nullopt;
         });
         for (const auto& [partNumber, sibling] : siblings) {
-            const std::string takeout = joined(joined(grandParent, sibling), kTakeout);
+            const std::string takeout = concatenatedPath(concatenatedPath(grandParent, sibling), kTakeout);
             if (sibling == lastComponentOf(parent) || isDirectory(takeout))
                 parts.present.push_back({takeout, sibling, partNumber});
         }
@@ -280,7 +247,7 @@ ArchiveParts partsBeside(const std::string& takeoutFolder) {
         // Unpacked side by side, "Takeout", "Takeout 2", …
         for (const auto& [partNumber, sibling] :
              numberedFolders(parent, [](std::string_view sibling) { return takeoutFolderNumber(sibling); }))
-            parts.present.push_back({joined(parent, sibling), sibling, partNumber});
+            parts.present.push_back({concatenatedPath(parent, sibling), sibling, partNumber});
         parts.missing = missingNames(parts.present, [](unsigned missing) {
             return missing == 1 ? std::string(kTakeout) : fmt::format("{} {}", kTakeout, missing);
         });
@@ -307,7 +274,7 @@ Parts partsOf(const std::string& photosFolder) {
     const std::string photosName = lastComponentOf(photosFolder);
     auto beside = partsBeside(takeout);
     for (const auto& part : beside.present) {
-        const std::string photos = joined(part.takeoutFolder, photosName);
+        const std::string photos = concatenatedPath(part.takeoutFolder, photosName);
         if (photos == photosFolder || isDirectory(photos))
             parts.photosFolders.push_back(photos);
     }
