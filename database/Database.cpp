@@ -29,12 +29,23 @@ static_assert(static_cast<int>(CheckpointMode::truncate) == SQLITE_CHECKPOINT_TR
 
 namespace {
 
-DatabaseError translate(const SQLite::Exception& exception, std::string_view sql = {}) {
+// `connection`, when given, says what the system answered a failure of the disk; `database` names the
+// database (an opening's).
+DatabaseError translate(const SQLite::Exception& exception, std::string_view sql = {},
+                        sqlite3* connection = nullptr, std::string database = {}) {
     int code = exception.getExtendedErrorCode();
     if (code < 0)
         code = exception.getErrorCode() < 0 ? SQLITE_ERROR : exception.getErrorCode();
     std::string message = exception.what();
-    return DatabaseError(code, std::move(message), std::string(sql));
+    int system = 0;
+    if (connection != nullptr) {
+        const int primary = code & 0xff;
+        if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
+            system = sqlite3_system_errno(connection);
+        if (const char* name = sqlite3_db_filename(connection, "main"); name && database.empty())
+            database = name;
+    }
+    return DatabaseError(code, std::move(message), std::string(sql), system, std::move(database));
 }
 
 // Everything but unreserved characters and the path separator is percent-encoded, so that "?", "#"
@@ -92,6 +103,10 @@ std::unique_ptr<SQLite::Database> openConnection(const fs::path& path, const Con
             throw DatabaseError(SQLITE_CANTOPEN, "cannot open the database as immutable: it has a non-empty "
                                                  "write-ahead log or journal beside it");
     }
+    // A test may stop a connection of a run's destination here, just before it opens its database.
+    if (configuration.ownSideFiles)
+        own_side_files::connectionEvent(own_side_files::ConnectionEvent::opening,
+                                        fs::absolute(path).string());
     int flags = SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     flags |= configuration.readonly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     const auto timeout = static_cast<int>(std::max<std::int64_t>(0, configuration.busyTimeout.count()));
@@ -100,7 +115,7 @@ std::unique_ptr<SQLite::Database> openConnection(const fs::path& path, const Con
             openingURI(path, configuration), flags, timeout,
             configuration.ownSideFiles ? std::string(own_side_files::vfsName()) : std::string());
     } catch (const SQLite::Exception& exception) {
-        throw translate(exception);
+        throw translate(exception, {}, nullptr, fs::absolute(path).string());
     }
 }
 
@@ -118,6 +133,8 @@ Database::Database(const fs::path& path, Configuration configuration)
 }
 
 Database::~Database() {
+    if (_configuration.ownSideFiles)
+        own_side_files::connectionEvent(own_side_files::ConnectionEvent::closing, _path.string());
     // Finalize the statements before the connection closes (see the member order).
     _statementCache.clear();
 }
@@ -197,7 +214,7 @@ void Database::executeScript(std::string_view sql) {
     try {
         _connection->exec(std::string(sql));
     } catch (const SQLite::Exception& exception) {
-        throw translate(exception, sql);
+        throw translate(exception, sql, handle());
     }
 }
 

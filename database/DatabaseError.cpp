@@ -22,6 +22,13 @@ DatabaseError::DatabaseError(int extendedResultCode, std::string message, std::s
     : Error(describe(extendedResultCode, message, sql)), _extendedResultCode(extendedResultCode),
       _message(std::move(message)), _sql(std::move(sql)) {}
 
+DatabaseError::DatabaseError(int extendedResultCode, std::string message, std::string sql, int systemError,
+                             std::string database)
+    : DatabaseError(extendedResultCode, std::move(message), std::move(sql)) {
+    _systemError = systemError;
+    _database = std::move(database);
+}
+
 DatabaseError DatabaseError::fromConnection(sqlite3* connection, int resultCode, std::string_view sql) {
     int extended = resultCode;
     std::string message;
@@ -35,7 +42,18 @@ DatabaseError DatabaseError::fromConnection(sqlite3* connection, int resultCode,
     } else {
         message = sqlite3_errstr(resultCode);
     }
-    return DatabaseError(extended, std::move(message), std::string(sql));
+    int system = 0;
+    std::string database;
+    if (connection != nullptr) {
+        // What the disk answered is kept only for a failure of the disk: another kind of failure
+        // leaves whatever errno an earlier call set.
+        const int primary = extended & 0xff;
+        if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
+            system = sqlite3_system_errno(connection);
+        if (const char* name = sqlite3_db_filename(connection, "main"))
+            database = name;
+    }
+    return DatabaseError(extended, std::move(message), std::string(sql), system, std::move(database));
 }
 
 DatabaseError DatabaseError::misuse(std::string message, std::string_view sql) {

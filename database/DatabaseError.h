@@ -17,6 +17,10 @@ namespace quor {
 class DatabaseError : public Error {
 public:
     DatabaseError(int extendedResultCode, std::string message, std::string sql = {});
+    // The same, with what the system answered the failing call (an errno: ENOSPC for a full disk) and
+    // the database the connection has open.
+    DatabaseError(int extendedResultCode, std::string message, std::string sql, int systemError,
+                  std::string database);
 
     // The primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY, …).
     int resultCode() const noexcept { return _extendedResultCode & 0xff; }
@@ -26,6 +30,11 @@ public:
     const std::string& message() const noexcept { return _message; }
     // The statement's SQL text as written (placeholders, never values); empty when none ran.
     const std::string& sql() const noexcept { return _sql; }
+    // The system's errno behind a failure of the disk (SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN), 0
+    // when none is known.
+    int systemError() const noexcept { return _systemError; }
+    // The path of the connection's main database; empty when not known.
+    const std::string& database() const noexcept { return _database; }
 
     int errorCode() const override { return _extendedResultCode; }
 
@@ -38,6 +47,8 @@ private:
     int _extendedResultCode;
     std::string _message;
     std::string _sql;
+    int _systemError = 0;
+    std::string _database;
 };
 
 // Writes the failure being handled (inside a catch block) to the standard error stream. For cleanup

@@ -3,14 +3,17 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,15 @@ namespace quor::own_side_files {
 namespace {
 
 constexpr const char* kName = "quor-own-side-files";
+constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// The bytes of the shared memory file SQLite's own layer locks (its UNIX_SHM_BASE and UNIX_SHM_DMS): the
+// same, so that another program's SQLite that opens the database meanwhile shares the locks.
+constexpr off_t kShmLockBase = (22 + SQLITE_SHM_NLOCK) * 4;
+constexpr off_t kShmInUse = kShmLockBase + SQLITE_SHM_NLOCK;
+// What SQLite's own layer writes one byte of at a time to make the shared memory's room on the disk: a
+// file grown with a hole would fail its mapping with SIGBUS on a full disk, not with an error.
+constexpr off_t kShmPage = 4096;
 
 // A side file the layer made: held open while it is there, so that no other file can take its inode.
 struct MadeFile {
@@ -27,10 +39,28 @@ struct MadeFile {
     ino_t inode = 0;
 };
 
+// The shared memory of one database for the connections of this process: its -shm file, made by the
+// layer and mapped through the descriptor it made, and the locks each connection holds of it.
+struct SharedMemory {
+    std::string path;
+    int fd = -1;
+    int regionSize = 0;
+    std::vector<void*> regions;
+    // The connections that map it (guarded by the registry's lock).
+    int users = 0;
+    // Of each lock: 0 free, above 0 how many connections hold it shared, -1 held exclusive.
+    int locks[SQLITE_SHM_NLOCK] = {};
+    std::mutex mutex;
+};
+
 struct Registry {
     std::mutex mutex;
     // By the path SQLite names the file by.
     std::unordered_map<std::string, MadeFile> made;
+    // The connections of this process that have each database open, by its path.
+    std::unordered_map<std::string, int> connections;
+    std::unordered_map<std::string, SharedMemory*> sharedMemories;
+    std::function<void(ConnectionEvent, const std::string&)> hook;
 };
 
 Registry& registry() {
@@ -57,6 +87,23 @@ bool leadsTo(const std::string& path, const MadeFile& made) {
     return ::lstat(path.c_str(), &status) == 0 && status.st_dev == made.device && status.st_ino == made.inode;
 }
 
+// Whether the side file `made` the layer holds at `path` was removed (by the run's own take-back, or by
+// hand) and nothing is at its name now (the registry locked): it is let go of, so that the name may be
+// made new as the layer's, as SQLite's own layer would.
+bool forgetRemoved(Registry& all, const std::string& path) {
+    const auto found = all.made.find(path);
+    if (found == all.made.end())
+        return true;
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(found->second.fd, &held) != 0 || held.st_nlink != 0 || ::lstat(path.c_str(), &there) == 0 ||
+        errno != ENOENT)
+        return false;
+    ::close(found->second.fd);
+    all.made.erase(found);
+    return true;
+}
+
 // The rights SQLite gives the database's side files: the database's own.
 mode_t modeBeside(const std::string& side) {
     const auto dash = side.rfind('-');
@@ -66,80 +113,437 @@ mode_t modeBeside(const std::string& side) {
     return 0644;
 }
 
-// Makes `path` new as the layer's own (the registry locked); SQLITE_OK, SQLITE_CANTOPEN when
-// something is there that the layer did not make, or it cannot be made.
+// Makes `path` new as the layer's own (the registry locked): its descriptor, -1 (errno set) when
+// something is there or it cannot be made.
 int makeOwn(Registry& all, const std::string& path) {
-    const auto found = all.made.find(path);
-    if (found != all.made.end()) {
-        if (leadsTo(path, found->second))
-            return SQLITE_OK;
-        // Someone else's file at the name now; the one the layer made is gone from it.
-        ::close(found->second.fd);
-        all.made.erase(found);
-        return SQLITE_CANTOPEN;
-    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeBeside(path));
     if (fd < 0)
-        return SQLITE_CANTOPEN;
+        return -1;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
+        const int error = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        return SQLITE_CANTOPEN;
+        errno = error;
+        return -1;
     }
-    all.made.emplace(path, MadeFile{fd, status.st_dev, status.st_ino});
-    return SQLITE_OK;
+    all.made.insert_or_assign(path, MadeFile{fd, status.st_dev, status.st_ino});
+    return fd;
 }
 
-// Removes `path` only while it is the file the layer made there; anything else is left as it is.
-void removeOwn(Registry& all, const std::string& path) {
+// Lets go of the side file at `path` (the registry locked), removing it (`remove`) only while the name
+// still leads to the file the layer made; anything else is left as it is. SQLite's answer to the
+// removal, SQLITE_OK where nothing was removed.
+int dropOwn(Registry& all, const std::string& path, bool remove, int syncFolder = 0) {
     const auto found = all.made.find(path);
     if (found == all.made.end())
-        return;
+        return SQLITE_OK;
     const MadeFile made = found->second;
     all.made.erase(found);
-    const bool own = leadsTo(path, made);
+    const bool own = remove && leadsTo(path, made);
     // Closed before the name goes: a disk through FUSE would keep an open file under a hidden name.
     ::close(made.fd);
-    if (own)
-        ::unlink(path.c_str());
+    if (!own)
+        return SQLITE_OK;
+    const int rc = underlying()->xDelete(underlying(), path.c_str(), syncFolder);
+    return rc == SQLITE_IOERR_DELETE_NOENT ? SQLITE_OK : rc;
 }
 
-// A file opened through the layer: SQLite's own file follows it in the same allocation.
+// ----------------------------------------------------------------------------- the files
+
+enum class Kind { passedOn, side, database };
+
+// A file opened through the layer. For a side file, the descriptor of the file the layer made; for a
+// database (and any other file), SQLite's own file, which follows this one in the same allocation.
 struct File {
     sqlite3_file base;
-    sqlite3_file* real;
-    // A main database's -shm, made on its first mapping.
-    std::string shm;
-    bool mapped;
-    bool mainDatabase;
+    Kind kind = Kind::passedOn;
+    sqlite3_file* real = nullptr;
+    // A side file: its own descriptor of the file the layer made, its path, and whether its first
+    // flush takes its folder's entry to the disk too (as SQLite's own layer does for a file it made).
+    int fd = -1;
+    std::string path;
+    bool syncFolder = false;
+    // A database: its shared memory once mapped, and the locks of it this connection holds.
+    SharedMemory* memory = nullptr;
+    std::uint16_t sharedMask = 0;
+    std::uint16_t exclusiveMask = 0;
 };
 
-// The database's connection let go of it: SQLite removes none of its side files after this, and a side
-// file of it that stays (a close that could not remove it) is let go of, so that nothing of the
-// layer's holds the disk.
-void letGoOfSides(const std::string& database) {
-    Registry& all = registry();
-    std::lock_guard lock(all.mutex);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const auto found = all.made.find(database + suffix);
-        if (found == all.made.end())
-            continue;
-        ::close(found->second.fd);
-        all.made.erase(found);
-    }
+File* own(sqlite3_file* file) {
+    return reinterpret_cast<File*>(file);
 }
 
 sqlite3_file* realOf(sqlite3_file* file) {
-    return reinterpret_cast<File*>(file)->real;
+    return own(file)->real;
+}
+
+// ----- side files: every call on the descriptor the layer made
+
+int sideClose(sqlite3_file* file) {
+    File* side = own(file);
+    if (side->fd >= 0)
+        ::close(side->fd);
+    side->~File();
+    return SQLITE_OK;
+}
+
+int sideRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    auto* bytes = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < amount) {
+        const ssize_t got = ::pread(own(file)->fd, bytes + done, static_cast<std::size_t>(amount - done),
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return SQLITE_IOERR_READ;
+        if (got == 0)
+            break;
+        done += static_cast<int>(got);
+    }
+    if (done < amount) {
+        // What lies past the end reads as zeroes, as SQLite expects of a short read.
+        std::memset(bytes + done, 0, static_cast<std::size_t>(amount - done));
+        return SQLITE_IOERR_SHORT_READ;
+    }
+    return SQLITE_OK;
+}
+
+int sideWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    int done = 0;
+    while (done < amount) {
+        const ssize_t put = ::pwrite(own(file)->fd, bytes + done, static_cast<std::size_t>(amount - done),
+                                     static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        }
+        done += static_cast<int>(put);
+    }
+    return SQLITE_OK;
+}
+
+int sideTruncate(sqlite3_file* file, sqlite3_int64 size) {
+    return ::ftruncate(own(file)->fd, static_cast<off_t>(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
+}
+
+int sideSync(sqlite3_file* file, int /*flags*/) {
+    File* side = own(file);
+    if (::fdatasync(side->fd) != 0)
+        return SQLITE_IOERR_FSYNC;
+    if (side->syncFolder) {
+        // The entry of a file the layer made, so that a journal SQLite relies on is found after a power
+        // cut; a folder that cannot be flushed is passed over, as SQLite's own layer does.
+        side->syncFolder = false;
+        const auto slash = side->path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : side->path.substr(0, slash);
+        const int saved = errno;
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+        errno = saved;
+    }
+    return SQLITE_OK;
+}
+
+int sideFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    struct stat status {};
+    if (::fstat(own(file)->fd, &status) != 0)
+        return SQLITE_IOERR_FSTAT;
+    *size = status.st_size;
+    return SQLITE_OK;
+}
+
+int sideLock(sqlite3_file*, int) {
+    return SQLITE_OK;
+}
+
+int sideCheckReservedLock(sqlite3_file*, int* reserved) {
+    *reserved = 0;
+    return SQLITE_OK;
+}
+
+int sideControl(sqlite3_file*, int, void*) {
+    return SQLITE_NOTFOUND;
+}
+
+int sideSectorSize(sqlite3_file*) {
+    return 4096;
+}
+
+int sideDeviceCharacteristics(sqlite3_file*) {
+    return SQLITE_IOCAP_POWERSAFE_OVERWRITE;
+}
+
+const sqlite3_io_methods* sideMethods() {
+    static const sqlite3_io_methods methods = [] {
+        sqlite3_io_methods m{};
+        m.iVersion = 1;
+        m.xClose = sideClose;
+        m.xRead = sideRead;
+        m.xWrite = sideWrite;
+        m.xTruncate = sideTruncate;
+        m.xSync = sideSync;
+        m.xFileSize = sideFileSize;
+        m.xLock = sideLock;
+        m.xUnlock = sideLock;
+        m.xCheckReservedLock = sideCheckReservedLock;
+        m.xFileControl = sideControl;
+        m.xSectorSize = sideSectorSize;
+        m.xDeviceCharacteristics = sideDeviceCharacteristics;
+        return m;
+    }();
+    return &methods;
+}
+
+// ----- the shared memory of a database: the -shm the layer made, mapped and locked through its
+// descriptor
+
+int systemLock(int fd, short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_SETLK, &lock);
+}
+
+// Gone with the last connection that mapped it (the registry locked): its mappings, and its file where
+// `remove` (SQLite's last connection removes it) and the name still leads to it. Else the file stays
+// held, as the -wal it indexes does (a close that could not move the log into the database): known as
+// the layer's until it is removed or let go of.
+void dropSharedMemory(Registry& all, const std::string& database, SharedMemory* memory, bool remove) {
+    all.sharedMemories.erase(database);
+    for (void* region : memory->regions)
+        ::munmap(region, static_cast<std::size_t>(memory->regionSize));
+    if (remove)
+        dropOwn(all, memory->path, true);
+    delete memory;
+}
+
+void unlockAll(File* database) {
+    SharedMemory* memory = database->memory;
+    std::lock_guard lock(memory->mutex);
+    for (int i = 0; i < SQLITE_SHM_NLOCK; ++i) {
+        const auto bit = static_cast<std::uint16_t>(1u << i);
+        bool released = false;
+        if (database->exclusiveMask & bit) {
+            memory->locks[i] = 0;
+            released = true;
+        } else if (database->sharedMask & bit) {
+            released = --memory->locks[i] == 0;
+        }
+        if (released)
+            systemLock(memory->fd, F_UNLCK, kShmLockBase + i, 1);
+    }
+    database->sharedMask = 0;
+    database->exclusiveMask = 0;
+}
+
+// The database's shared memory for this connection: the one another connection of this process maps,
+// else made new (a -shm that is there and the layer did not make is someone else's).
+int attachSharedMemory(File* database) {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    if (const auto found = all.sharedMemories.find(database->path); found != all.sharedMemories.end()) {
+        ++found->second->users;
+        database->memory = found->second;
+        return SQLITE_OK;
+    }
+    const std::string path = database->path + "-shm";
+    int fd = -1;
+    if (const auto made = all.made.find(path); made != all.made.end() && leadsTo(path, made->second))
+        fd = made->second.fd;
+    else if (made != all.made.end() && !forgetRemoved(all, path))
+        return SQLITE_IOERR_SHMOPEN;
+    else
+        fd = makeOwn(all, path);
+    if (fd < 0)
+        return SQLITE_IOERR_SHMOPEN;
+    // In use, as SQLite's own layer says so: another program's SQLite then never empties it.
+    if (systemLock(fd, F_RDLCK, kShmInUse, 1) != 0) {
+        dropOwn(all, path, true);
+        return SQLITE_IOERR_SHMOPEN;
+    }
+    auto* memory = new SharedMemory;
+    memory->path = path;
+    memory->fd = fd;
+    memory->users = 1;
+    all.sharedMemories.emplace(database->path, memory);
+    database->memory = memory;
+    return SQLITE_OK;
+}
+
+int shmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped) {
+    File* database = own(file);
+    *mapped = nullptr;
+    if (!database->memory)
+        if (const int rc = attachSharedMemory(database); rc != SQLITE_OK)
+            return rc;
+    SharedMemory* memory = database->memory;
+    std::lock_guard lock(memory->mutex);
+    if (region < static_cast<int>(memory->regions.size())) {
+        *mapped = memory->regions[static_cast<std::size_t>(region)];
+        return SQLITE_OK;
+    }
+    if (memory->regionSize == 0)
+        memory->regionSize = size;
+    const off_t needed = static_cast<off_t>(region + 1) * memory->regionSize;
+    struct stat status {};
+    if (::fstat(memory->fd, &status) != 0)
+        return SQLITE_IOERR_SHMSIZE;
+    if (status.st_size < needed) {
+        if (!extend)
+            return SQLITE_OK;
+        for (off_t page = status.st_size / kShmPage; page < needed / kShmPage; ++page) {
+            ssize_t put = -1;
+            do
+                put = ::pwrite(memory->fd, "", 1, page * kShmPage + kShmPage - 1);
+            while (put < 0 && errno == EINTR);
+            if (put != 1)
+                return SQLITE_IOERR_SHMSIZE;
+        }
+    }
+    while (static_cast<int>(memory->regions.size()) <= region) {
+        void* at =
+            ::mmap(nullptr, static_cast<std::size_t>(memory->regionSize), PROT_READ | PROT_WRITE, MAP_SHARED,
+                   memory->fd, static_cast<off_t>(memory->regions.size()) * memory->regionSize);
+        if (at == MAP_FAILED)
+            return SQLITE_IOERR_SHMMAP;
+        memory->regions.push_back(at);
+    }
+    *mapped = memory->regions[static_cast<std::size_t>(region)];
+    return SQLITE_OK;
+}
+
+int shmLock(sqlite3_file* file, int offset, int count, int flags) {
+    File* database = own(file);
+    SharedMemory* memory = database->memory;
+    if (!memory)
+        return SQLITE_IOERR_SHMLOCK;
+    const auto mask = static_cast<std::uint16_t>((1u << (offset + count)) - (1u << offset));
+    std::lock_guard lock(memory->mutex);
+    if (flags & SQLITE_SHM_UNLOCK) {
+        for (int i = offset; i < offset + count; ++i) {
+            const auto bit = static_cast<std::uint16_t>(1u << i);
+            bool released = false;
+            if (database->exclusiveMask & bit) {
+                memory->locks[i] = 0;
+                released = true;
+            } else if (database->sharedMask & bit) {
+                released = --memory->locks[i] == 0;
+            }
+            if (released)
+                systemLock(memory->fd, F_UNLCK, kShmLockBase + i, 1);
+        }
+        database->sharedMask &= static_cast<std::uint16_t>(~mask);
+        database->exclusiveMask &= static_cast<std::uint16_t>(~mask);
+        return SQLITE_OK;
+    }
+    if (flags & SQLITE_SHM_SHARED) {
+        if (database->sharedMask & mask)
+            return SQLITE_OK;
+        if (memory->locks[offset] < 0)
+            return SQLITE_BUSY;
+        if (memory->locks[offset] == 0 && systemLock(memory->fd, F_RDLCK, kShmLockBase + offset, 1) != 0)
+            return SQLITE_BUSY;
+        ++memory->locks[offset];
+        database->sharedMask |= mask;
+        return SQLITE_OK;
+    }
+    // Exclusive: none of this process's connections may hold any of them, nor another program.
+    for (int i = offset; i < offset + count; ++i)
+        if (memory->locks[i] != 0)
+            return SQLITE_BUSY;
+    if (systemLock(memory->fd, F_WRLCK, kShmLockBase + offset, count) != 0)
+        return SQLITE_BUSY;
+    for (int i = offset; i < offset + count; ++i)
+        memory->locks[i] = -1;
+    database->exclusiveMask |= mask;
+    return SQLITE_OK;
+}
+
+void shmBarrier(sqlite3_file* file) {
+    __sync_synchronize();
+    if (SharedMemory* memory = own(file)->memory) {
+        std::lock_guard lock(memory->mutex);
+    }
+}
+
+int shmUnmap(sqlite3_file* file, int deleteFlag) {
+    File* database = own(file);
+    SharedMemory* memory = database->memory;
+    if (!memory)
+        return SQLITE_OK;
+    unlockAll(database);
+    database->memory = nullptr;
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    // SQLite's layer would unlink the -shm by its name: it goes with the last connection that maps it,
+    // and only while it is the layer's.
+    if (--memory->users == 0)
+        dropSharedMemory(all, database->path, memory, deleteFlag != 0);
+    return SQLITE_OK;
+}
+
+// ----- a database and any other file: SQLite's own, but for the shared memory
+
+// The database's last connection of this process let go of it (the registry locked): a side file of it
+// that stays (a close that could not take it away, a connection that failed) goes where it holds nothing
+// (an empty file says nothing to anyone); one that holds something stays held, so that whoever holds the
+// database's place can still tell it from anyone else's file, on any disk, and take it away
+// (removeOwn()) or let go of it (letGo()).
+void letGoOfSides(Registry& all, const std::string& database) {
+    if (const auto memory = all.sharedMemories.find(database); memory != all.sharedMemories.end())
+        dropSharedMemory(all, database, memory->second, false);
+    for (const char* suffix : kSideSuffixes) {
+        const std::string path = database + suffix;
+        const auto found = all.made.find(path);
+        struct stat status {};
+        if (found != all.made.end() && ::fstat(found->second.fd, &status) == 0 && status.st_size == 0)
+            dropOwn(all, path, true);
+    }
+}
+
+// The entry of the registry (locked) whose file is the one at `path` now, by its descriptor.
+std::unordered_map<std::string, MadeFile>::iterator heldAt(Registry& all, const std::string& path) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return all.made.end();
+    // By the file, not the name: SQLite names its files by their real paths, the caller perhaps
+    // through a link.
+    for (auto it = all.made.begin(); it != all.made.end(); ++it) {
+        struct stat held {};
+        if (::fstat(it->second.fd, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return it;
+    }
+    return all.made.end();
 }
 
 int fileClose(sqlite3_file* file) {
-    File* own = reinterpret_cast<File*>(file);
-    const int rc = own->real->pMethods ? own->real->pMethods->xClose(own->real) : SQLITE_OK;
-    if (own->mainDatabase && own->shm.size() > 4)
-        letGoOfSides(own->shm.substr(0, own->shm.size() - 4));
-    own->shm.~basic_string();
+    File* opened = own(file);
+    if (opened->memory)
+        shmUnmap(file, 0);
+    const int rc = opened->real->pMethods ? opened->real->pMethods->xClose(opened->real) : SQLITE_OK;
+    if (opened->kind == Kind::database) {
+        Registry& all = registry();
+        std::lock_guard lock(all.mutex);
+        if (const auto found = all.connections.find(opened->path);
+            found != all.connections.end() && --found->second <= 0) {
+            all.connections.erase(found);
+            letGoOfSides(all, opened->path);
+        }
+    }
+    opened->~File();
     return rc;
 }
 
@@ -187,43 +591,6 @@ int fileDeviceCharacteristics(sqlite3_file* file) {
     return realOf(file)->pMethods->xDeviceCharacteristics(realOf(file));
 }
 
-int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped) {
-    File* own = reinterpret_cast<File*>(file);
-    if (!own->mapped && !own->shm.empty()) {
-        // The -shm is made new before SQLite opens it (it opens whatever is at the name, and empties
-        // it): one at the name that the layer did not make is someone else's.
-        Registry& all = registry();
-        std::lock_guard lock(all.mutex);
-        if (makeOwn(all, own->shm) != SQLITE_OK)
-            return SQLITE_IOERR_SHMOPEN;
-        own->mapped = true;
-    }
-    return own->real->pMethods->xShmMap(own->real, region, size, extend, mapped);
-}
-
-int fileShmLock(sqlite3_file* file, int offset, int count, int flags) {
-    return realOf(file)->pMethods->xShmLock(realOf(file), offset, count, flags);
-}
-
-void fileShmBarrier(sqlite3_file* file) {
-    realOf(file)->pMethods->xShmBarrier(realOf(file));
-}
-
-int fileShmUnmap(sqlite3_file* file, int deleteFlag) {
-    File* own = reinterpret_cast<File*>(file);
-    // SQLite's layer would unlink the -shm by its name: the layer removes it, and only its own.
-    const int rc = own->real->pMethods->xShmUnmap(own->real, 0);
-    if (own->mapped) {
-        own->mapped = false;
-        if (deleteFlag) {
-            Registry& all = registry();
-            std::lock_guard lock(all.mutex);
-            removeOwn(all, own->shm);
-        }
-    }
-    return rc;
-}
-
 int fileFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** pointer) {
     return realOf(file)->pMethods->xFetch(realOf(file), offset, amount, pointer);
 }
@@ -232,7 +599,7 @@ int fileUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* pointer) {
     return realOf(file)->pMethods->xUnfetch(realOf(file), offset, pointer);
 }
 
-// The methods of a file, of the version SQLite's own file has.
+// The methods of a file, of the version SQLite's own file has; the shared memory is the layer's.
 const sqlite3_io_methods* methodsOf(int version) {
     static const auto make = [](int v) {
         sqlite3_io_methods methods{};
@@ -250,10 +617,10 @@ const sqlite3_io_methods* methodsOf(int version) {
         methods.xSectorSize = fileSectorSize;
         methods.xDeviceCharacteristics = fileDeviceCharacteristics;
         if (v >= 2) {
-            methods.xShmMap = fileShmMap;
-            methods.xShmLock = fileShmLock;
-            methods.xShmBarrier = fileShmBarrier;
-            methods.xShmUnmap = fileShmUnmap;
+            methods.xShmMap = shmMap;
+            methods.xShmLock = shmLock;
+            methods.xShmBarrier = shmBarrier;
+            methods.xShmUnmap = shmUnmap;
         }
         if (v >= 3) {
             methods.xFetch = fileFetch;
@@ -265,44 +632,65 @@ const sqlite3_io_methods* methodsOf(int version) {
     return version >= 3 ? &three : version == 2 ? &two : &one;
 }
 
-int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    File* own = reinterpret_cast<File*>(file);
-    own->base.pMethods = nullptr;
-    own->real = reinterpret_cast<sqlite3_file*>(own + 1);
-    new (&own->shm) std::string();
-    own->mapped = false;
-    own->mainDatabase = false;
-    const bool side = name != nullptr && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
-    if (side) {
-        // Made new as the layer's own, or opened again while it is the file the layer made.
-        Registry& all = registry();
-        std::lock_guard lock(all.mutex);
-        const std::string path(name);
-        if (!(flags & SQLITE_OPEN_CREATE) && all.made.find(path) == all.made.end()) {
-            own->shm.~basic_string();
+// ----------------------------------------------------------------------------- the layer
+
+// Opens a side file: made new as the layer's own, or opened again (its descriptor duplicated) while it
+// is the file the layer made. SQLite never opens the name itself.
+int openSide(File* side, const std::string& path, int flags, int* outFlags) {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    int made = -1;
+    if (const auto found = all.made.find(path); found != all.made.end() && leadsTo(path, found->second)) {
+        made = found->second.fd;
+    } else if (found != all.made.end() && !forgetRemoved(all, path)) {
+        // Someone else's file at the name now: the one the layer made is gone from it.
+        return SQLITE_CANTOPEN;
+    } else {
+        if (!(flags & SQLITE_OPEN_CREATE))
             return SQLITE_CANTOPEN;
-        }
-        if (const int rc = makeOwn(all, path); rc != SQLITE_OK) {
-            own->shm.~basic_string();
+        made = makeOwn(all, path);
+        if (made < 0)
+            return SQLITE_CANTOPEN;
+        side->syncFolder = true;
+    }
+    side->fd = ::fcntl(made, F_DUPFD_CLOEXEC, 0);
+    if (side->fd < 0)
+        return SQLITE_CANTOPEN;
+    if (outFlags)
+        *outFlags = flags;
+    side->base.pMethods = sideMethods();
+    return SQLITE_OK;
+}
+
+int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    File* opened = new (file) File;
+    opened->base.pMethods = nullptr;
+    opened->real = reinterpret_cast<sqlite3_file*>(opened + 1);
+    opened->real->pMethods = nullptr;
+    if (name != nullptr && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0) {
+        opened->kind = Kind::side;
+        opened->path = name;
+        const int rc = openSide(opened, opened->path, flags, outFlags);
+        if (rc != SQLITE_OK) {
+            opened->~File();
             return rc;
         }
-        flags &= ~SQLITE_OPEN_EXCLUSIVE;
+        return SQLITE_OK;
     }
-    if (name != nullptr && (flags & SQLITE_OPEN_MAIN_DB)) {
-        own->shm = std::string(name) + "-shm";
-        own->mainDatabase = true;
-    }
-    const int rc = underlying()->xOpen(underlying(), name, own->real, flags, outFlags);
-    if (own->real->pMethods == nullptr) {
-        own->shm.~basic_string();
-        if (side) {
-            Registry& all = registry();
-            std::lock_guard lock(all.mutex);
-            removeOwn(all, name);
-        }
+    const bool database = name != nullptr && (flags & SQLITE_OPEN_MAIN_DB);
+    const int rc = underlying()->xOpen(underlying(), name, opened->real, flags, outFlags);
+    if (opened->real->pMethods == nullptr) {
+        opened->~File();
         return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
     }
-    own->base.pMethods = methodsOf(own->real->pMethods->iVersion);
+    if (database) {
+        opened->kind = Kind::database;
+        opened->path = name;
+        Registry& all = registry();
+        std::lock_guard lock(all.mutex);
+        ++all.connections[opened->path];
+    }
+    opened->base.pMethods = methodsOf(opened->real->pMethods->iVersion);
     return rc;
 }
 
@@ -311,17 +699,8 @@ int vfsDelete(sqlite3_vfs*, const char* name, int syncFolder) {
         return underlying()->xDelete(underlying(), name, syncFolder);
     Registry& all = registry();
     std::lock_guard lock(all.mutex);
-    const std::string path(name);
-    const auto found = all.made.find(path);
-    if (found == all.made.end())
-        return SQLITE_OK; // not the layer's: left as it is
-    const MadeFile made = found->second;
-    all.made.erase(found);
-    const bool own = leadsTo(path, made);
-    ::close(made.fd);
-    if (!own)
-        return SQLITE_OK;
-    return underlying()->xDelete(underlying(), name, syncFolder);
+    // Not the layer's: left as it is.
+    return dropOwn(all, name, true, syncFolder);
 }
 
 int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
@@ -371,20 +750,63 @@ int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
 } // namespace
 
 bool holds(const std::string& path) {
-    struct stat now {};
-    if (::lstat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
-        return false;
-    // By the file, not the name: SQLite names its files by their real paths, the caller perhaps
-    // through a link.
     Registry& all = registry();
     std::lock_guard lock(all.mutex);
-    for (const auto& [name, made] : all.made) {
-        (void)name;
-        struct stat held {};
-        if (::fstat(made.fd, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-            return true;
+    return heldAt(all, path) != all.made.end();
+}
+
+bool removeOwn(const std::string& path) {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    const auto found = heldAt(all, path);
+    if (found == all.made.end())
+        return false;
+    const std::string database = found->first.substr(0, found->first.rfind('-'));
+    // Never while a connection uses it, nor the shared memory a connection maps.
+    if (all.connections.count(database) || all.sharedMemories.count(database))
+        return false;
+    const MadeFile made = found->second;
+    all.made.erase(found);
+    ::close(made.fd);
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || now.st_dev != made.device || now.st_ino != made.inode)
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+void letGo(const std::string& database) {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    for (const char* suffix : kSideSuffixes) {
+        const auto found = heldAt(all, database + suffix);
+        if (found == all.made.end())
+            continue;
+        const std::string named = found->first.substr(0, found->first.rfind('-'));
+        if (!all.connections.count(named) && !all.sharedMemories.count(named))
+            dropOwn(all, std::string(found->first), false);
     }
-    return false;
+}
+
+void setConnectionHook(std::function<void(ConnectionEvent, const std::string&)> hook) {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    all.hook = std::move(hook);
+}
+
+void connectionEvent(ConnectionEvent event, const std::string& database) noexcept {
+    std::function<void(ConnectionEvent, const std::string&)> hook;
+    {
+        Registry& all = registry();
+        std::lock_guard lock(all.mutex);
+        hook = all.hook;
+    }
+    if (!hook)
+        return;
+    try {
+        hook(event, database);
+    } catch (...) {
+        // A test's hook stops nothing: a close cannot fail.
+    }
 }
 
 const char* vfsName() {

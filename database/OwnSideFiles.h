@@ -6,17 +6,28 @@
 //
 // SQLite's own file layer takes whatever is at those names for the database's: it plays a journal or
 // a log found there back into the database, writes into it, and removes it by its name when it is done
-// (a WAL connection's close unlinks -wal and -shm), whatever file the name leads to by then. A
-// connection opened through this layer (Configuration::ownSideFiles) instead:
-//   - makes each of them new (O_EXCL), holding it open while it is there and the database's
-//     connection is open, so that its identity stays the one it made (no other file takes its inode,
-//     on any disk) and the layer knows it; the connection's close lets go of what stayed;
-//   - opens one only while it is the file it made: anything else at such a name is never opened,
+// (a WAL connection's close unlinks -wal and -shm), whatever file the name leads to by then; and it
+// opens each of them again by its name whenever it needs it, so that a file moved to the name between
+// two openings is the one it writes. A connection opened through this layer (Configuration::ownSideFiles)
+// instead:
+//   - makes each of them new (O_EXCL) and holds the descriptor it made while the file is there and a
+//     connection of this process has its database open: no other file takes its inode, on any disk, and
+//     the layer knows it;
+//   - hands SQLite that very file, through that descriptor, for every reading and writing: the journal
+//     and the log are read and written, and the shared memory mapped and locked, on the descriptor the
+//     layer made, never on a second opening of the name. Anything else at such a name is never opened,
 //     read, played back or written (the opening fails: SQLITE_CANTOPEN, SQLITE_IOERR_SHMOPEN);
-//   - removes one only while the name still leads to the file it made: someone else's file put at
-//     the name since (a file moved over it) is left as it is, as is anything it never made.
-// Every other call goes to SQLite's own layer unchanged.
+//   - keeps a database's side files for as long as any connection of this process has it open (two
+//     connections share one -wal and one -shm), and removes one only while the name still leads to the
+//     file it made: someone else's file put at the name since (a file moved over it) is left as it is,
+//     as is anything it never made. The last connection's close removes what stayed empty; a side file
+//     that stayed holding something (a close that could not checkpoint, a connection that failed) stays
+//     held, known as the layer's, until it is removed (removeOwn()) or let go of (letGo()).
+// Every other call goes to SQLite's own layer unchanged. The shared memory is the file SQLite's own
+// layer would map (the same locks at the same bytes), so another program's SQLite that opens the
+// database meanwhile still shares it.
 
+#include <functional>
 #include <string>
 
 namespace quor::own_side_files {
@@ -29,5 +40,24 @@ const char* vfsName();
 // its database open: known by the descriptor held on it, on any disk (one whose numbers do not last
 // too).
 bool holds(const std::string& path);
+
+// Removes the side file at `path` when it is one the layer made and holds while no connection of this
+// process has its database open (one that stayed after the last connection closed, holding what its
+// connections left in it), closing the layer's descriptor first; false, leaving it, when it is not.
+bool removeOwn(const std::string& path);
+// Lets go of the side files of `database` that the layer still holds once its last connection closed
+// (they stay where they are, no longer known); nothing while a connection has it open. What stayed is
+// held until then: a side file that holds something is known as the layer's on every disk.
+void letGo(const std::string& database);
+
+// The moments of a connection through the layer that a test may stop at: just before it opens its
+// database, and just before it lets go of it (a writer's closing checkpoint, the close itself).
+enum class ConnectionEvent { opening, closing };
+
+// Called, while set, with each such moment and the database's path (as the caller named it), on the
+// thread of the connection; empty in a real run. What it throws is not thrown on (a close cannot fail).
+void setConnectionHook(std::function<void(ConnectionEvent event, const std::string& database)> hook);
+// The moment `event` of a connection to `database`: the hook's, when one is set.
+void connectionEvent(ConnectionEvent event, const std::string& database) noexcept;
 
 } // namespace quor::own_side_files

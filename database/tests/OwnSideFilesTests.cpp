@@ -3,6 +3,7 @@
 
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
+#include "database/OwnSideFiles.h"
 
 #include "TemporaryFolder.h"
 
@@ -10,8 +11,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace quor;
 namespace fs = std::filesystem;
@@ -124,5 +128,205 @@ TEST(OwnSideFiles, aFileAtASideNameBeforeTheOpeningIsNeverReadWrittenOrRemoved) 
         if (std::string(side) != "-journal") {
             EXPECT_TRUE(refused);
         }
+    }
+}
+
+namespace {
+
+// What is left beside the database: its side files that are there.
+std::vector<std::string> sidesOf(const fs::path& path) {
+    std::vector<std::string> there;
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        if (fs::exists(path.string() + side))
+            there.emplace_back(side);
+    return there;
+}
+
+// Sets the layer's hook for the life of the value.
+struct ScopedConnectionHook {
+    explicit ScopedConnectionHook(
+        std::function<void(own_side_files::ConnectionEvent, const std::string&)> hook) {
+        own_side_files::setConnectionHook(std::move(hook));
+    }
+    ~ScopedConnectionHook() { own_side_files::setConnectionHook(nullptr); }
+};
+
+} // namespace
+
+// Two connections of this process to one database share its log and its shared memory: each sees what
+// the other committed, and whichever closes last takes the side files away with it, never the first.
+TEST(OwnSideFiles, theSideFilesLastAsLongAsAnyConnectionAndGoWithTheLast) {
+    for (const bool firstClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstClosesFirst ? "the first opened closes first" : "the last opened closes first");
+        quor::testing::TemporaryFolder folder;
+        const fs::path path = folder.file("catalog.lrcat");
+        makeDatabase(path);
+        auto first = std::make_unique<DatabaseQueue>(path, ownSides());
+        first->inDatabase([](Database& db) { db.execute("PRAGMA journal_mode = WAL"); });
+        auto second = std::make_unique<DatabaseQueue>(path, ownSides());
+        first->inDatabase([](Database& db) { db.execute("INSERT INTO image (name) VALUES ('b.jpg')"); });
+        EXPECT_EQ(count(*second), 2) << "the second connection reads through the shared log";
+        second->inDatabase([](Database& db) { db.execute("INSERT INTO image (name) VALUES ('c.jpg')"); });
+        EXPECT_EQ(count(*first), 3);
+        auto& closesFirst = firstClosesFirst ? first : second;
+        auto& closesLast = firstClosesFirst ? second : first;
+        closesFirst->close();
+        EXPECT_EQ(sidesOf(path), (std::vector<std::string>{"-wal", "-shm"}))
+            << "the other connection still writes through them";
+        closesLast->inDatabase([](Database& db) { db.execute("INSERT INTO image (name) VALUES ('d.jpg')"); });
+        closesLast->close();
+        EXPECT_EQ(sidesOf(path), std::vector<std::string>{});
+        DatabaseQueue again(path);
+        EXPECT_EQ(count(again), 4);
+    }
+}
+
+// Someone else's file put at each side name at each moment a connection opens or closes (a sync client
+// restoring a file of that name, written beside it and moved there): it is never read, written, played
+// back or removed, whichever way the connection journals; what the connection committed before stays
+// whole, and its own side files go.
+TEST(OwnSideFiles, aFileAtASideNameAtEveryOpeningAndClosingIsNeverUsed) {
+    using Event = own_side_files::ConnectionEvent;
+    for (const bool wal : {true, false}) {
+        for (const Event event : {Event::opening, Event::closing}) {
+            for (const char* side : {"-journal", "-wal", "-shm"}) {
+                SCOPED_TRACE(std::string(wal ? "a log" : "a rollback journal") +
+                             (event == Event::opening ? ", at the opening, " : ", at the closing, ") + side);
+                quor::testing::TemporaryFolder folder;
+                const fs::path path = folder.file("catalog.lrcat");
+                makeDatabase(path);
+                if (wal) {
+                    Database db(path);
+                    db.execute("PRAGMA journal_mode = WAL");
+                }
+                const fs::path users = path.string() + side;
+                const std::string bytes = std::string("the user's ") + side;
+                bool placed = false;
+                ScopedConnectionHook hook([&](Event at, const std::string& database) {
+                    if (placed || at != event || database != path.string())
+                        return;
+                    moveOver(users, bytes);
+                    placed = true;
+                });
+                bool failed = false;
+                try {
+                    DatabaseQueue queue(path, ownSides());
+                    queue.inDatabase([](Database& db) {
+                        db.execute("INSERT INTO image (name) VALUES ('b.jpg')");
+                        db.execute("INSERT INTO image (name) VALUES ('c.jpg')");
+                    });
+                    queue.close();
+                } catch (const DatabaseError&) {
+                    failed = true;
+                }
+                ASSERT_TRUE(placed);
+                EXPECT_EQ(text(users), bytes) << "kept byte for byte";
+                // Met at the opening, a file at a name the connection needs stops it; a -journal beside a
+                // database in WAL mode is no journal of it, and a file at a name once the connection is
+                // done with it is left to whoever looks next.
+                const bool needed = event == Event::opening &&
+                                    (wal ? std::string(side) != "-journal" : std::string(side) == "-journal");
+                if (needed) {
+                    EXPECT_TRUE(failed);
+                }
+                fs::remove(users);
+                EXPECT_EQ(sidesOf(path), std::vector<std::string>{}) << "the connection's own went";
+                // The database reads whole: every row the connection committed, or none of them.
+                DatabaseQueue again(path);
+                EXPECT_EQ(again.inDatabase([](Database& db) { return db.quickCheck(); }),
+                          std::vector<std::string>{});
+                const auto rows = count(again);
+                EXPECT_TRUE(rows == 1 || (!failed && rows == 3)) << rows;
+            }
+        }
+    }
+}
+
+// Another program's SQLite reading the database while the connection has it open in WAL mode shares
+// its log and its shared memory, as it would SQLite's own: it sees what the connection committed and
+// nothing it did not.
+TEST(OwnSideFiles, anotherProgramsSQLiteSharesTheLogWhileTheConnectionWrites) {
+    quor::testing::TemporaryFolder folder;
+    const fs::path path = folder.file("catalog.lrcat");
+    makeDatabase(path);
+    DatabaseQueue queue(path, ownSides());
+    queue.inDatabase([](Database& db) {
+        db.execute("PRAGMA journal_mode = WAL");
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.execute("INSERT INTO image (name) VALUES ('b.jpg')");
+    });
+    const auto othersCount = [&] {
+        const std::string command = "sqlite3 -readonly '" + path.string() + "' 'SELECT count(*) FROM image'";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        char line[64] = {};
+        const bool read = pipe && std::fgets(line, sizeof line, pipe);
+        if (pipe)
+            ::pclose(pipe);
+        return read ? std::string(line) : std::string("nothing read");
+    };
+    EXPECT_EQ(othersCount(), "2\n");
+    queue.inDatabase([](Database& db) {
+        db.inTransaction(TransactionKind::immediate, [](Database& inside) {
+            inside.execute("INSERT INTO image (name) VALUES ('c.jpg')");
+            EXPECT_EQ(inside.fetchValue<std::int64_t>("SELECT count(*) FROM image"), 3);
+        });
+    });
+    EXPECT_EQ(othersCount(), "3\n");
+    queue.close();
+    EXPECT_EQ(sidesOf(path), std::vector<std::string>{});
+}
+
+// A side file that stayed holding something after the last connection closed (a journal kept, a close
+// that could not checkpoint) stays the layer's until it goes: removed through the layer, or removed by
+// its name by whoever takes the run's files back, the next connection to the database makes its side
+// files new and writes, instead of refusing a name that holds nothing. A file someone put at the name
+// since is still never used.
+TEST(OwnSideFiles, aSideFileLeftHeldAndThenRemovedIsMadeNewByTheNextConnection) {
+    for (const char* removal : {"through the layer", "by its name", "someone's file put there"}) {
+        SCOPED_TRACE(removal);
+        quor::testing::TemporaryFolder folder;
+        const fs::path path = folder.file("catalog.lrcat");
+        const fs::path journal = path.string() + "-journal";
+        makeDatabase(path);
+        {
+            DatabaseQueue queue(path, ownSides());
+            queue.inDatabase([](Database& db) {
+                db.execute("PRAGMA journal_mode = PERSIST");
+                db.execute("INSERT INTO image (name) VALUES ('b.jpg')");
+            });
+            queue.close();
+        }
+        ASSERT_TRUE(fs::exists(journal));
+        EXPECT_TRUE(own_side_files::holds(journal.string())) << "what it holds is known as the layer's";
+        const std::string removalName(removal);
+        if (removalName == "through the layer") {
+            EXPECT_TRUE(own_side_files::removeOwn(journal.string()));
+        } else {
+            fs::remove(journal);
+            if (removalName == "someone's file put there")
+                moveOver(journal, "the user's");
+        }
+        EXPECT_FALSE(own_side_files::holds(journal.string()));
+        bool failed = false;
+        try {
+            DatabaseQueue queue(path, ownSides());
+            queue.inDatabase([](Database& db) {
+                db.execute("PRAGMA journal_mode = DELETE");
+                db.execute("INSERT INTO image (name) VALUES ('c.jpg')");
+            });
+            queue.close();
+        } catch (const DatabaseError&) {
+            failed = true;
+        }
+        if (removalName == "someone's file put there") {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(text(journal), "the user's");
+            fs::remove(journal);
+        } else {
+            EXPECT_FALSE(failed);
+            EXPECT_FALSE(fs::exists(journal));
+        }
+        DatabaseQueue again(path);
+        EXPECT_EQ(count(again), failed ? 2 : 3);
     }
 }

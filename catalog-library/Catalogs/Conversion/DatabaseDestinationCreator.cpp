@@ -11,6 +11,7 @@
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "database/DatabaseError.h"
 #include "database/DatabaseQueue.h"
 
 #include <algorithm>
@@ -282,8 +283,12 @@ void DatabaseDestinationCreator::prepare() {
         try {
             prepareCopies(*_layout);
         } catch (const CatalogCreatorError&) {
+            // Someone else's file met at a journal's name by the family's connection, which left it as it
+            // is: the run is refused naming it.
+            checkDatabaseSides();
             throw;
         } catch (const std::exception&) {
+            checkDatabaseSides();
             // A copy that cannot be opened or read: a writer without its identifiers would write rows
             // that collide with the template's.
             const auto description = describe(std::current_exception());
@@ -291,6 +296,9 @@ void DatabaseDestinationCreator::prepare() {
                              "The writer failed to prepare because of the error: {}", description);
             throw CatalogCreatorError::cannotInitialize(description);
         }
+        // A file put at a journal's name while the family's connection had the database open stays
+        // there as it is; the write connection would meet it: the run is refused now, naming it.
+        checkDatabaseSides();
     } catch (const DestinationClaimError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The destination cannot be claimed: {}", error.what());
         takeBackPreparation();
@@ -384,7 +392,7 @@ void DatabaseDestinationCreator::runTasksAndClose(CreatorRun& run, CoordinatorTa
     closeDatabases();
     // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
     if (_closingFailure)
-        throw RunEndingFailure(*_closingFailure);
+        throw RunEndingFailure(*_closingFailure, _closingDiskFull);
 }
 
 std::optional<fs::path> DatabaseDestinationCreator::openableURL() const {
@@ -414,12 +422,19 @@ CreatorDatabases DatabaseDestinationCreator::openDatabases() {
     } catch (const DestinationClaimError&) {
         throw;
     } catch (const std::exception&) {
+        const auto error = std::current_exception();
         QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
-                         "Unexpected error while opening the output database: {}",
-                         describe(std::current_exception()));
+                         "Unexpected error while opening the output database: {}", describe(error));
+        // Someone else's file the connection met at a journal's name and left as it is: named.
+        checkDatabaseSides();
+        // A disk with no room for the database's log: said to be full, as any write that meets it.
+        if (const auto database = errorAs<DatabaseError>(error);
+            database && run_ending::isDatabaseFullDisk(*database))
+            throw *run_ending::failureOf(error);
         return {};
     }
     _closingFailure.reset();
+    _closingDiskFull = false;
     return {_connections.front(), _connections.size() > 1 ? _connections[1] : nullptr};
 }
 
@@ -448,11 +463,35 @@ void DatabaseDestinationCreator::closeDatabases() {
         }
         // The failure is logged; the export run fails on it (a catalog whose last changes stayed in its
         // -wal is no finished catalog on its own).
-        const auto failure =
-            closeWriteConnection(*connections[i], _layout ? _layout->databases[i].what : "catalog");
-        if (failure && !_closingFailure)
+        bool diskFull = false;
+        const auto failure = closeWriteConnection(
+            *connections[i], _layout ? _layout->databases[i].what : "catalog", &diskFull);
+        if (failure && !_closingFailure) {
             _closingFailure = failure;
+            _closingDiskFull = diskFull;
+        }
+        // A file put at a journal's name as the connection let go of the database (which left it as it
+        // is) would be taken for the catalog's own by the next program that opens it: named, as what
+        // failed the closing too where it did (the connection cannot use it).
+        if (_claim && _layout) {
+            try {
+                _claim->checkDatabaseSides(_layout->databases[i].path);
+            } catch (const DestinationClaimError& taken) {
+                QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "{}", taken.what());
+                if (!_closingFailure || (failure && !diskFull)) {
+                    _closingFailure = taken.what();
+                    _closingDiskFull = false;
+                }
+            }
+        }
     }
+}
+
+void DatabaseDestinationCreator::checkDatabaseSides() const {
+    if (!_claim || !_layout)
+        return;
+    for (const auto& database : _layout->databases)
+        _claim->checkDatabaseSides(database.path);
 }
 
 void DatabaseDestinationCreator::dropConnections() noexcept {

@@ -184,6 +184,10 @@ public:
     // The run's claim of its destination, from the preparation to the run's end; null otherwise.
     std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim.get(); }
 
+    // Refuses the run (DestinationClaimError) where a file at a journal's name of one of the layout's
+    // databases is not the run's own (a check of a connection to them once the write connection closed).
+    void checkDatabaseSides() const;
+
     // Makes a folder of the family's own that the export makes later than the preparation (written
     // down as the run's as it is made). Throws DestinationClaimError.
     void ensureOutputFolder(const std::filesystem::path& folder);
@@ -245,6 +249,8 @@ private:
     std::vector<std::shared_ptr<DatabaseQueue>> _connections;
     WriterClaim _claim;
     std::optional<std::string> _closingFailure;
+    // The closing failure was the disk's want of room.
+    bool _closingDiskFull = false;
 };
 
 namespace creator_maker {

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "database/DatabaseError.h"
 
@@ -37,7 +39,23 @@ bool isFullDisk(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
+// A database's full disk in the run's own words, naming the database where it is known (never SQLite's
+// "database or disk is full" with the statement that met it).
+std::string fullDatabaseText(const DatabaseError& error) {
+    const std::string why = destination_files::reasonOf(error.systemError() == EDQUOT ? EDQUOT : ENOSPC);
+    if (!error.database().empty())
+        return claim_texts::cannotWrite(error.database(), why).what();
+    return claim_texts::cannotWrite("The catalog", why).what();
+}
+
 } // namespace
+
+bool isDatabaseFullDisk(const DatabaseError& error) {
+    if (error.resultCode() == SQLITE_FULL)
+        return true;
+    const bool ofTheDisk = error.resultCode() == SQLITE_IOERR || error.resultCode() == SQLITE_CANTOPEN;
+    return ofTheDisk && isFullDisk(error.systemError());
+}
 
 std::optional<RunEndingFailure> failureOf(std::exception_ptr error, std::optional<TaskSubject> writing) {
     if (!error)
@@ -54,6 +72,8 @@ std::optional<RunEndingFailure> failureOf(std::exception_ptr error, std::optiona
         return std::nullopt;
     }
     if (const auto database = errorAs<DatabaseError>(error)) {
+        if (isDatabaseFullDisk(*database))
+            return RunEndingFailure(fullDatabaseText(*database), true, std::move(writing));
         switch (database->resultCode()) {
         case SQLITE_FULL:
             return RunEndingFailure(database->what(), true, std::move(writing));

@@ -3,8 +3,10 @@
 // The one rule every writer follows about failures: an error that every following write into the
 // destination would meet as well (no space left, a read-only file system, the destination gone, the
 // catalog database full or failing to read or write its own file) ends the run at once as failed,
-// with that error's own text first in the report. Any other failure belongs to one object and stays
-// an issue of the report while the run goes on.
+// with that error's own text first in the report; a database's full disk (SQLITE_FULL, or a failure
+// of the disk whose system error says so: a checkpoint's, a log's) is said in the run's words, naming
+// the database, never SQLite's with the statement that met it. Any other failure belongs to one object and
+// stays an issue of the report while the run goes on.
 //
 // A failure that ends the run also says what the screen tells the photographer of it: whether the
 // destination's disk was full, and what the run was writing then (the copy of a photo, named as the
@@ -18,6 +20,8 @@
 #include <string>
 
 namespace quor {
+
+class DatabaseError;
 
 // What a phase runner throws when a task met a run-ending failure; what() is that failure's own text.
 class RunEndingFailure : public Error {
@@ -46,6 +50,9 @@ bool isRunEndingSystemError(int error, bool onDestination);
 // `writing`, what the run was writing then); nothing for any other.
 std::optional<RunEndingFailure> failureOf(std::exception_ptr error,
                                           std::optional<TaskSubject> writing = std::nullopt);
+// Whether `error` is a database's failure for want of room on its disk: SQLITE_FULL, or a failure of the
+// disk whose system error says there is no room (a checkpoint's or a journal's, on any disk).
+bool isDatabaseFullDisk(const DatabaseError& error);
 // The text of the failure that ends the run; nothing for any other.
 std::optional<std::string> failureText(std::exception_ptr error);
 // Throws the RunEndingFailure of `error` when it ends the run; returns otherwise.

@@ -275,9 +275,13 @@ bool Marker::writesInPlace(std::string_view run) const {
     return std::find(inPlace.begin(), inPlace.end(), run) != inPlace.end();
 }
 
+bool Marker::knowsByPlace(std::string_view run) const {
+    return std::find(byPlace.begin(), byPlace.end(), run) != byPlace.end();
+}
+
 bool Marker::listsNothing() const {
     return runs.empty() && places.empty() && done.empty() && gone.empty() && outside.empty() &&
-           trees.empty() && inPlace.empty() && into.empty() && copies.empty();
+           trees.empty() && inPlace.empty() && into.empty() && copies.empty() && byPlace.empty();
 }
 
 std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
@@ -346,6 +350,25 @@ std::string hasLine(std::string_view run, PlaceKind kind, const std::string& nam
            " " + std::to_string(state.size) + " " + std::to_string(state.mode) + " " +
            std::to_string(state.links) + " " + (digest.empty() ? std::string("-") : digest) + " " +
            encoded(name) + "\n";
+}
+
+std::string makingLine(std::string_view run, PlaceKind kind, const fs::path& path,
+                       std::optional<std::uint64_t> size, std::optional<std::int64_t> modified) {
+    return "making " + encoded(run) + " " + std::string(kindName(kind)) + " " +
+           (size ? std::to_string(*size) : std::string("-")) + " " +
+           (modified ? std::to_string(*modified) : std::string("-")) + " " + encoded(path.string()) + "\n";
+}
+
+std::string writingLine(std::string_view run, const std::string& name, const FileIdentity& identity) {
+    return "writing " + encoded(run) + " " + identityText(identity) + " " + encoded(name) + "\n";
+}
+
+std::string placesLine(std::string_view run) {
+    return "places " + encoded(run) + "\n";
+}
+
+std::string wholeLine(std::string_view run, std::uint64_t count) {
+    return "whole " + encoded(run) + " " + std::to_string(count) + "\n";
 }
 
 std::string madeListText(const MarkedRun& run) {
@@ -621,14 +644,51 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
                 parts[11] == "-" ||
                 std::all_of(parts[11].begin(), parts[11].end(), [](char c) { return hexDigitValue(c) >= 0; });
             // A name of the record's own folder, never a way out of it.
-            if (kind && kind != PlaceKind::folder && identity && changed && modified && size && mode &&
-                links && digestWhole && name && !name->empty() && *name != "." && *name != ".." &&
+            if (kind && identity && changed && modified && size && mode && links && digestWhole && name &&
+                !name->empty() && *name != "." && *name != ".." &&
                 name->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
-                marker.recorded.push_back({std::move(*run), *kind, std::move(*name), *identity,
-                                           FileState{*changed, *modified, *size, *mode, *links},
-                                           parts[11] == "-" ? std::string() : std::string(parts[11])});
+                marker.recorded.push_back({RecordedFile::Line::has, std::move(*run), *kind, std::move(*name),
+                                           *identity, FileState{*changed, *modified, *size, *mode, *links},
+                                           parts[11] == "-" ? std::string() : std::string(parts[11]),
+                                           std::nullopt, std::nullopt});
             else
                 passOver();
+        } else if (word == "making" && parts.size() == 7) {
+            const auto kind = kindNamed(parts[2]);
+            const auto size =
+                parts[3] == "-" ? std::optional<std::uint64_t>() : numberField<std::uint64_t>(parts[3]);
+            const auto modified =
+                parts[4] == "-" ? std::optional<std::int64_t>() : numberField<std::int64_t>(parts[4]);
+            // A path below the record's own folder, never a way out of it.
+            const auto path = pathField(parts[6], {});
+            if (path.state == PathField::notOurs)
+                return std::nullopt;
+            if (kind && (parts[3] == "-" || size) && (parts[4] == "-" || modified) &&
+                path.state == PathField::ok && path.relative != ".")
+                marker.recorded.push_back({RecordedFile::Line::making, std::move(*run), *kind,
+                                           path.relative.string(), FileIdentity{}, FileState{}, std::string(),
+                                           size, modified});
+            else
+                passOver();
+        } else if (word == "writing" && parts.size() == 6) {
+            const auto identity = identityField(parts, 2);
+            const auto name = decoded(parts[5]);
+            if (identity && name && !name->empty() && *name != "." && *name != ".." &&
+                name->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
+                marker.recorded.push_back({RecordedFile::Line::writing, std::move(*run), PlaceKind::database,
+                                           std::move(*name), *identity, FileState{}, std::string(),
+                                           std::nullopt, std::nullopt});
+            else
+                passOver();
+        } else if (word == "places" && parts.size() == 2) {
+            marker.byPlace.push_back(std::move(*run));
+        } else if (word == "whole" && parts.size() == 3) {
+            if (const auto count = numberField<std::uint64_t>(parts[2])) {
+                if (!marker.wholeCount)
+                    marker.wholeCount = count;
+            } else {
+                passOver();
+            }
         } else if (word == "gone" && parts.size() == 3) {
             const auto path = pathField(parts[2], folder);
             if (path.state == PathField::notOurs)
@@ -749,17 +809,47 @@ std::string hexOf(const std::string& bytes) {
     return out;
 }
 
+std::string digestAt(int folderFd, const std::string& name) {
+    const FileDescriptor file(
+        ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return file.isOpen() ? hexOf(fingerprintOf(file.get())) : std::string();
+}
+
 // Whether `now`, at `name` of the folder open as `folderFd`, is the file the record's line names as
-// the run left it.
-bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const std::string& name) {
+// the run left it (`byPlace`: the run knew its files by their places, whose identities prove nothing
+// once the disk was mounted again).
+bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const std::string& name,
+             bool byPlace) {
     if (!now.isRegular)
         return false;
     const bool born = line.identity.birthNanoseconds != 0;
-    // What SQLite wrote after the line changed its state: it is known by its identity alone.
-    if (line.kind == PlaceKind::database)
+    switch (line.line) {
+    case RecordedFile::Line::making:
+        // What the run was making or naming when it stopped: no larger than it was to be, with the time
+        // it was to have, and no other name for it.
+        return now.state.links <= 1 && (!line.size || now.state.size <= *line.size) &&
+               (!line.modified || !line.size || now.state.size != *line.size ||
+                now.state.modificationNanoseconds == *line.modified);
+    case RecordedFile::Line::writing:
+        // What SQLite wrote after the line changed its state: known by its identity alone, or by its
+        // name where identities prove nothing.
+        if (byPlace)
+            return now.state.links <= 1;
         return born
                    ? isProvenSameFile(line.identity, now.identity)
                    : line.identity.inode == now.identity.inode && line.identity.device == now.identity.device;
+    case RecordedFile::Line::has:
+        // What SQLite wrote after the line changed its state: it is known by its identity alone.
+        if (line.kind == PlaceKind::database && !byPlace)
+            return born ? isProvenSameFile(line.identity, now.identity)
+                        : line.identity.inode == now.identity.inode &&
+                              line.identity.device == now.identity.device;
+        break;
+    }
+    // Known by its place: its bytes and attributes, whatever number the disk gives it now.
+    if (byPlace)
+        return !line.digest.empty() && now.state.size == line.state.size && now.state.links <= 1 &&
+               digestAt(folderFd, name) == line.digest;
     if (now.state != line.state)
         return false;
     if (born)
@@ -767,33 +857,42 @@ bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const
     // Without birth times: where the run kept a digest (its disk's numbers and change times prove
     // nothing), the file at its place with its state and bytes; else the same inode, as the state
     // with its fine change time left it.
-    if (!line.digest.empty()) {
-        const FileDescriptor file(
-            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        return file.isOpen() && hexOf(fingerprintOf(file.get())) == line.digest;
-    }
+    if (!line.digest.empty())
+        return digestAt(folderFd, name) == line.digest;
     return line.identity.inode == now.identity.inode;
 }
 
 struct Vouching {
     std::string_view run;
+    // The run knew its files and folders by their places.
+    bool byPlace = false;
     // Every record met was read whole.
     bool recordsWhole = true;
     std::filesystem::path first;
     std::size_t count = 0;
 };
 
-// Whether the folder open as `folderFd` is a folder of `run`'s, as its stamp says, and itself.
+// Whether the folder open as `folderFd` is a folder of `run`'s, as its stamp says, and itself (by its
+// identity, which proves nothing where the run knew its folders by their places).
 bool stampedByRun(int folderFd, const fs::path& folder, std::string_view run) {
     const auto stamp = readMarkerAt(folderFd, folder, stampName);
     if (stamp.state != MarkerReading::State::marker || !stamp.marker.isReadWhole() ||
-        stamp.marker.runs.empty() || stamp.marker.runs.front().run != run || !stamp.marker.stampedIdentity)
+        stamp.marker.runs.empty() || stamp.marker.runs.front().run != run)
+        return false;
+    if (stamp.marker.knowsByPlace(run))
+        return true;
+    if (!stamp.marker.stampedIdentity)
         return false;
     const auto self = identityOf(folderFd);
     return self && isSameFile(*stamp.marker.stampedIdentity, *self);
 }
 
-void vouchFor(int folderFd, const fs::path& folder, const fs::path& below, Vouching& vouching, int depth) {
+// The lines of a record below its folder that name entries deeper down (an entry of a folder put whole,
+// written down before the folder was filled), by their paths from the folder being looked at.
+using PendingLines = std::unordered_map<std::string, const RecordedFile*>;
+
+void vouchFor(int folderFd, const fs::path& folder, const fs::path& below, Vouching& vouching, int depth,
+              const PendingLines& pending = {}) {
     const auto unvouched = [&](const std::string& name) {
         if (vouching.count++ == 0)
             vouching.first = below / name;
@@ -806,13 +905,33 @@ void vouchFor(int folderFd, const fs::path& folder, const fs::path& below, Vouch
     std::sort(names->begin(), names->end());
     const auto record = readMarkerAt(folderFd, folder, madeListName);
     std::unordered_map<std::string, const RecordedFile*> lines;
+    PendingLines deeper = pending;
     if (record.state == MarkerReading::State::marker && record.marker.isReadWhole()) {
-        for (const auto& line : record.marker.recorded)
-            if (line.run == vouching.run)
+        if (record.marker.knowsByPlace(vouching.run))
+            vouching.byPlace = true;
+        for (const auto& line : record.marker.recorded) {
+            if (line.run != vouching.run)
+                continue;
+            if (line.name.find('/') == std::string::npos)
                 lines.insert_or_assign(line.name, &line);
+            else
+                deeper.insert_or_assign(line.name, &line);
+        }
     } else if (record.state != MarkerReading::State::absent) {
         vouching.recordsWhole = false;
     }
+    // What an ancestor's record said of this folder's entries, where this folder's own record says nothing.
+    for (const auto& [path, line] : deeper)
+        if (path.find('/') == std::string::npos && !lines.count(path))
+            lines.emplace(path, line);
+    const auto pendingBelow = [&](const std::string& name) {
+        PendingLines inside;
+        const std::string prefix = name + "/";
+        for (const auto& [path, line] : deeper)
+            if (path.compare(0, prefix.size(), prefix) == 0)
+                inside.emplace(path.substr(prefix.size()), line);
+        return inside;
+    };
     for (const auto& name : *names) {
         if (name == stampName || name == markerName || name == madeListName)
             continue;
@@ -821,18 +940,24 @@ void vouchFor(int folderFd, const fs::path& folder, const fs::path& below, Vouch
             unvouched(name);
             continue;
         }
+        const auto line = lines.find(name);
         if (entry->isFolder) {
-            // A folder of the run's passing the same check, or what it cannot vouch for.
+            // A folder of the run's passing the same check: stamped by the run, or put whole (a line of
+            // the folder proving it by its identity, or a line of what the run was making there).
             const FileDescriptor child(
                 ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (child.isOpen() && stampedByRun(child.get(), folder / name, vouching.run))
-                vouchFor(child.get(), folder / name, below / name, vouching, depth + 1);
+            const bool folderLine = line != lines.end() && line->second->kind == PlaceKind::folder &&
+                                    (line->second->line == RecordedFile::Line::making ||
+                                     (line->second->line == RecordedFile::Line::has &&
+                                      isProvenSameFile(line->second->identity, entry->identity)));
+            if (child.isOpen() && (stampedByRun(child.get(), folder / name, vouching.run) || folderLine))
+                vouchFor(child.get(), folder / name, below / name, vouching, depth + 1, pendingBelow(name));
             else
                 unvouched(name);
             continue;
         }
-        const auto line = lines.find(name);
-        if (line == lines.end() || !vouches(*line->second, *entry, folderFd, name))
+        if (line == lines.end() || line->second->kind == PlaceKind::folder ||
+            !vouches(*line->second, *entry, folderFd, name, vouching.byPlace))
             unvouched(name);
     }
 }
@@ -858,6 +983,45 @@ void judgeRunsFolder(int folderFd, const fs::path& folder, std::string_view run,
     place.unvouchedCount = vouching.count;
 }
 
+namespace {
+
+// The entries of the folder open as `folderFd` but the run's hidden files.
+std::optional<std::uint64_t> entriesBesideHiddenFiles(int folderFd) {
+    const auto names = namesIn(folderFd);
+    if (!names)
+        return std::nullopt;
+    std::uint64_t count = 0;
+    for (const auto& name : *names)
+        if (name != stampName && name != markerName && name != madeListName && name != copiesListName)
+            ++count;
+    return count;
+}
+
+// Whether the copy of a stamped folder open as `folderFd` (at `folder`) is a copy of the folder of a
+// finished output: its stamp was written whole as the run's finish began, the copy holds every entry
+// the folder held then, and the marker along the stamp's way (the copy of the run's folder, copied
+// with it) says the run is done. A copy taken while the run still wrote holds no such stamp, or a
+// marker that lists the run unfinished, or fewer entries.
+bool copiedFinished(const Marker& stamp, std::string_view run, int folderFd, const fs::path& folder) {
+    if (!stamp.wholeCount || !stamp.claimedFromStamp)
+        return false;
+    const auto held = entriesBesideHiddenFiles(folderFd);
+    if (!held || *held < *stamp.wholeCount)
+        return false;
+    const FileDescriptor along(
+        ::openat(folderFd, stamp.claimedFromStamp->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!along.isOpen())
+        return false;
+    fs::path at = (folder / *stamp.claimedFromStamp).lexically_normal();
+    if (!at.has_filename() && at.has_relative_path())
+        at = at.parent_path();
+    const auto reading = readMarkerAt(along.get(), at);
+    return reading.state == MarkerReading::State::marker && reading.marker.isReadWhole() &&
+           !reading.marker.writerOf(run).empty() && !reading.marker.listsUnfinished(run);
+}
+
+} // namespace
+
 std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, const fs::path& folder,
                                             const fs::path& heldMarkerFolder) {
     UnfinishedPlace place;
@@ -873,11 +1037,16 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
     const MarkedRun& run = stamp.runs.front();
     place.writer = run.writer;
     place.mayHoldCutFiles = stamp.writesInPlace(run.run);
-    // A copy of a stamped folder may have been taken halfway, whatever became of its run since.
-    if (stamp.stampedIdentity) {
+    // A copy of a stamped folder may have been taken halfway, whatever became of its run since; where
+    // the run knew its folders by their places, nothing tells a copy from the folder after a remount.
+    if (stamp.stampedIdentity && !stamp.knowsByPlace(run.run)) {
         const auto self = identityOf(folderFd);
         if (!self || !isSameFile(*stamp.stampedIdentity, *self)) {
             place.copied = true;
+            // Copied once the run's finish began, whole, and with a marker of the run's folder (the
+            // copy's own, carried along) that says the run is done: a copy of a finished output.
+            if (copiedFinished(stamp, run.run, folderFd, folder))
+                return std::nullopt;
             return place;
         }
     }
@@ -1010,6 +1179,24 @@ std::string cutFilesNote(const UnfinishedPlace& place) {
                      "its name only once the file is whole.");
 }
 
+namespace {
+
+// The last line the record of the folder open as `folderFd` holds of `run`'s file `name`, and whether
+// the run knew its files by their places; nothing when the record is not there or not read whole.
+std::optional<std::pair<RecordedFile, bool>> recordedLineOf(int folderFd, std::string_view run,
+                                                            const std::string& name) {
+    const auto record = readMarkerAt(folderFd, {}, madeListName);
+    if (record.state != MarkerReading::State::marker || !record.marker.isReadWhole())
+        return std::nullopt;
+    std::optional<std::pair<RecordedFile, bool>> last;
+    for (const auto& line : record.marker.recorded)
+        if (line.run == run && line.name == name)
+            last.emplace(line, record.marker.knowsByPlace(run));
+    return last;
+}
+
+} // namespace
+
 void judgeAt(int folderFd, const MarkedPlace& place, UnfinishedPlace& found) {
     found.unvouched.clear();
     found.unvouchedCount = 0;
@@ -1022,6 +1209,31 @@ void judgeAt(int folderFd, const MarkedPlace& place, UnfinishedPlace& found) {
         return;
     }
     const auto now = identityAt(folderFd, place.path.string());
+    if (place.kind != PlaceKind::folder && !place.path.has_parent_path()) {
+        // What the run left of a file it put into the marker's folder, as the folder's record says:
+        // its state and bytes as the run last left them (a catalog the photographer changed since is
+        // not). Its "made" line still says which file the run made where identities last.
+        if (const auto recorded = recordedLineOf(folderFd, place.run, place.path.string())) {
+            const auto entry = entryAt(folderFd, place.path.string());
+            const auto& [line, byPlace] = *recorded;
+            const bool vouched = entry && line.kind != PlaceKind::folder &&
+                                 vouches(line, *entry, folderFd, place.path.string(), byPlace) &&
+                                 (byPlace || (now && isSameFile(*place.made, *now)));
+            found.made = vouched ? UnfinishedPlace::Made::yes : UnfinishedPlace::Made::no;
+            return;
+        }
+    }
+    const FileDescriptor listed(
+        place.kind == PlaceKind::folder
+            ? ::openat(folderFd, place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+            : -1);
+    // A folder that holds the run's stamp, naming it as the folder it stamped (or the run knew its
+    // folders by their places, which a remount renumbers): the run's, whatever its "made" line proves.
+    if (listed.isOpen() && stampedByRun(listed.get(), place.path, place.run)) {
+        found.made = UnfinishedPlace::Made::yes;
+        judgeRunsFolder(listed.get(), {}, place.run, found);
+        return;
+    }
     if (!now || !isSameFile(*place.made, *now)) {
         found.made = UnfinishedPlace::Made::no;
         return;
@@ -1034,8 +1246,6 @@ void judgeAt(int folderFd, const MarkedPlace& place, UnfinishedPlace& found) {
     found.made = UnfinishedPlace::Made::yes;
     if (place.kind != PlaceKind::folder)
         return;
-    const FileDescriptor listed(
-        ::openat(folderFd, place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (listed.isOpen())
         judgeRunsFolder(listed.get(), {}, place.run, found);
     else

@@ -51,9 +51,31 @@
 //                                   (records of what a folder holds only) a file the run made or left
 //                                   at <name> of the record's folder, as it left it (its state; the
 //                                   digest of its bytes and attributes where the state alone proves
-//                                   nothing, else "-"); the last line of a name stands. A "database"
-//                                   (SQLite writes it, and its side files, after the line) is known
-//                                   by its identity alone
+//                                   nothing, or where the run knew its files by their places, else
+//                                   "-"); the last line of a name stands. A "database" is written
+//                                   down so once no connection of the run writes it; a "folder" (one
+//                                   put whole, inside a folder put whole, that holds no stamp) is
+//                                   known by its identity, where it proves it
+//   making <run> <kind> <size> <modified> <path>
+//                                   (records only) the run makes the file at <path> below the
+//                                   record's folder (or gives it that name) next: a copy named next
+//                                   (its size and modification time), a file filled at its name, a
+//                                   side file SQLite's connection makes, an entry of a folder put
+//                                   whole ("-" where not known); until a "has" line of the name, what
+//                                   is there is the run's as a kill left it, if it is no larger
+//   writing <run> <device> <inode> <birth> <name>
+//                                   (records only) a database, or a side file of one, that a
+//                                   connection of the run writes now: known by its identity alone
+//                                   (by its name where the run knew its files by their places) until
+//                                   a later "has" line of the name
+//   places <run>                    (records and stamps) the run knew its files and folders by their
+//                                   places: its disk's numbers do not last, so that its identities
+//                                   prove nothing after the disk was mounted again; its files are
+//                                   known by their names, sizes and digests, its folders by stamps
+//   whole <run> <count>             (stamps only) written as the run's finish began, when its folder
+//                                   held <count> entries but the run's hidden files: a copy of the
+//                                   folder that holds as many, made once the marker it names says
+//                                   the run is done, is a copy of a finished output
 //
 // <kind> is "file", "database" (a file SQLite keeps -journal, -wal and -shm files beside) or
 // "folder"; <path> is relative to the marker's folder, normal, never leading out of it ("." is the
@@ -117,15 +139,22 @@ struct MarkedPlace {
     std::optional<FileIdentity> made = std::nullopt;
 };
 
-// A record's "has" line: a file the run left in the record's folder, as it left it.
+// A record's line of a file the run left in the record's folder: as it left it ("has"), about to be
+// made or named ("making"), or written by a connection of the run's ("writing").
 struct RecordedFile {
+    enum class Line { has, making, writing };
+    Line line = Line::has;
     std::string run;
     PlaceKind kind = PlaceKind::file;
+    // A name of the record's folder; a "making" line's may be a path below it.
     std::string name;
     FileIdentity identity;
     FileState state;
     // Of its bytes and attributes, in hexadecimal; empty where the run kept none.
     std::string digest;
+    // A "making" line's: what the file is once named, where the run knew it.
+    std::optional<std::uint64_t> size;
+    std::optional<std::int64_t> modified;
 };
 
 struct Marker {
@@ -149,6 +178,10 @@ struct Marker {
     std::vector<std::string> inPlace;
     // A record's: the files the run left in its folder, in the order written.
     std::vector<RecordedFile> recorded;
+    // The runs that knew their files and folders by their places ("places").
+    std::vector<std::string> byPlace;
+    // A stamp's: how many entries its folder held as its run's finish began ("whole").
+    std::optional<std::uint64_t> wholeCount;
     // Written by an early version: one absolute path a line, with no run.
     bool earlierForm = false;
     // Lines this version passes over (a later version's, or damaged), but those a kill cut and a run
@@ -168,6 +201,8 @@ struct Marker {
     bool listsUnfinished(std::string_view run) const;
     // Whether `run` wrote its files at their final names.
     bool writesInPlace(std::string_view run) const;
+    // Whether `run` knew its files and folders by their places.
+    bool knowsByPlace(std::string_view run) const;
     // Whether every line was read (a last line a kill cut says nothing and counts as read).
     bool isReadWhole() const { return unreadLines == 0 && !earlierForm; }
     // Whether it names no run and no place at all (a marker a kill left empty or with its first line
@@ -196,6 +231,16 @@ std::string copyLine(std::string_view run, const std::string& name, const FileId
 // (empty: none).
 std::string hasLine(std::string_view run, PlaceKind kind, const std::string& name,
                     const FileIdentity& identity, const FileState& state, const std::string& digest);
+// A record's line of the file at `path` (below the record's folder) the run makes or names next.
+std::string makingLine(std::string_view run, PlaceKind kind, const std::filesystem::path& path,
+                       std::optional<std::uint64_t> size = std::nullopt,
+                       std::optional<std::int64_t> modified = std::nullopt);
+// A record's line of a database (or side file of one) `name` a connection of the run writes now.
+std::string writingLine(std::string_view run, const std::string& name, const FileIdentity& identity);
+// The line of a run that knows its files and folders by their places.
+std::string placesLine(std::string_view run);
+// A stamp's line as its run's finish begins: its folder holds `count` entries.
+std::string wholeLine(std::string_view run, std::uint64_t count);
 // The first lines of the record of a folder of `run`'s.
 std::string madeListText(const MarkedRun& run);
 // Ends a line a kill cut: what the next run appends first.

@@ -329,7 +329,8 @@ TEST_F(DatabasePhaseRunner, databasesThatCannotOpenFailTheRun) {
 }
 
 // A task that meets a full catalog (or a copy that meets a full disk) ends the run at once with that
-// error's own text: nothing after it runs, and its chunk is rolled back. A failure of one object only
+// error's own text (a full disk said so in the run's words): nothing after it runs, and its chunk is
+// rolled back. A failure of one object only
 // stays that object's issue.
 TEST_F(DatabasePhaseRunner, aFullCatalogOrDiskEndsTheRunWithItsOwnError) {
     struct Case {
@@ -368,7 +369,14 @@ TEST_F(DatabasePhaseRunner, aFullCatalogOrDiskEndsTheRunWithItsOwnError) {
             run();
             ADD_FAILURE() << "the run went on";
         } catch (const RunEndingFailure& failure) {
-            EXPECT_EQ(std::string(failure.what()), describe(c.error));
+            // A full disk in the run's words, any other failure in its own.
+            if (c.error == cases[0].error) {
+                EXPECT_EQ(std::string(failure.what()),
+                          "The catalog cannot be written: the disk is full (No space left on device)");
+                EXPECT_TRUE(failure.diskFull());
+            } else {
+                EXPECT_EQ(std::string(failure.what()), describe(c.error));
+            }
         }
         EXPECT_EQ(creator->values(), std::vector<std::string>{});
     }

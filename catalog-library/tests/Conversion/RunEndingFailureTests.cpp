@@ -29,6 +29,8 @@ TEST(RunEndingFailure, OnlyFailuresThatRepeatForEveryWriteEndTheRun) {
         const char* name;
         std::exception_ptr error;
         bool endsTheRun;
+        // The failure's text, where it is not the error's own words.
+        const char* text = nullptr;
     };
     const Case cases[] = {
         {"no space, on either side", std::make_exception_ptr(fileError(ENOSPC, false)), true},
@@ -40,8 +42,16 @@ TEST(RunEndingFailure, OnlyFailuresThatRepeatForEveryWriteEndTheRun) {
         {"destination disk failing", std::make_exception_ptr(fileError(EIO, true)), true},
         {"name taken", std::make_exception_ptr(fileError(EEXIST, true)), false},
         {"no errno", std::make_exception_ptr(fileError(0, true)), false},
-        {"database full", std::make_exception_ptr(DatabaseError(SQLITE_FULL, "database or disk is full")),
-         true},
+        // A database's full disk in the run's words, never SQLite's (with the statement that met it).
+        {"database full",
+         std::make_exception_ptr(
+             DatabaseError(SQLITE_FULL, "database or disk is full", "COMMIT TRANSACTION")),
+         true, "The catalog cannot be written: the disk is full (No space left on device)"},
+        {"a checkpoint on a full disk",
+         std::make_exception_ptr(DatabaseError(SQLITE_IOERR_WRITE, "disk I/O error", "PRAGMA wal_checkpoint",
+                                               ENOSPC, "/Volumes/Stick/X/X.lrcat")),
+         true, "/Volumes/Stick/X/X.lrcat cannot be written: the disk is full (No space left on device)"},
+
         {"database busy", std::make_exception_ptr(DatabaseError(SQLITE_BUSY, "database is locked")), false},
         {"file system error",
          std::make_exception_ptr(std::filesystem::filesystem_error(
@@ -55,9 +65,18 @@ TEST(RunEndingFailure, OnlyFailuresThatRepeatForEveryWriteEndTheRun) {
         const auto text = run_ending::failureText(c.error);
         EXPECT_EQ(text.has_value(), c.endsTheRun);
         if (text) {
-            EXPECT_EQ(*text, describe(c.error)) << "the failure's own words";
+            EXPECT_EQ(*text, c.text ? std::string(c.text) : describe(c.error)) << "the failure's own words";
+            if (c.text) {
+                EXPECT_TRUE(run_ending::failureOf(c.error)->diskFull());
+            }
         }
     }
+    // A failing disk ends the run in its own words, and is no full disk.
+    const auto failing = run_ending::failureOf(
+        std::make_exception_ptr(DatabaseError(SQLITE_IOERR_WRITE, "disk I/O error", "", EIO, "/X/X.lrcat")));
+    ASSERT_TRUE(failing);
+    EXPECT_FALSE(failing->diskFull());
+    EXPECT_EQ(std::string(failing->what()), "SQLite error 10: disk I/O error");
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "core/tests/support/Commands.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
+#include "database/OwnSideFiles.h"
 #include "metadata-bridge/ExifToolLib.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
@@ -1641,6 +1642,199 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                     if (fills && !carried)
                         ::umount2(out.c_str(), MNT_DETACH);
                 }
+            }
+        }
+    }
+}
+
+// Sets the side-file layer's hook for the life of the value.
+struct ScopedConnectionHook {
+    explicit ScopedConnectionHook(
+        std::function<void(own_side_files::ConnectionEvent, const std::string&)> hook) {
+        own_side_files::setConnectionHook(std::move(hook));
+    }
+    ~ScopedConnectionHook() { own_side_files::setConnectionHook(nullptr); }
+};
+
+// A file of the user's put at each name SQLite keeps a journal of the run's database under, at each
+// moment a connection of the run to it opens or closes (the writer's preparation, its write connection
+// and its closing checkpoint, a check once it closed), moved there as a sync client restores a file:
+// it is kept byte for byte and never taken for the database's own (a hot journal of another database
+// is never played back into it), the run fails naming it, and nothing of the run's side files stays.
+TEST_F(UnfinishedOutput, aUsersFileAtASideNameAtEachOpeningAndClosingOfEveryConnectionIsKeptAndNamed) {
+    using Event = own_side_files::ConnectionEvent;
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+        std::function<fs::path(const fs::path& out)> database;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("X", out, true); },
+         [](const fs::path& out) { return out / "X" / "X.lrcat"; }},
+        {"Luminar 4", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminar4); },
+         [](const fs::path& out) { return out / "X" / "X.luminar"; }},
+        {"Capture One", [](const fs::path& out) { return captureOne("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.cocatalog" / "X.cocatalogdb"; }},
+        {"Photos", [](const fs::path& out) { return photos("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.photoslibrary" / "database" / "Photos.sqlite"; }},
+    };
+    TemporaryFolder shared{"each-connection"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 3, 300).catalog;
+    for (const auto& writer : writers) {
+        // The moments of the run's connections to its database, as a run that meets nothing has them.
+        std::vector<Event> moments;
+        {
+            TemporaryFolder folder{"moments"};
+            const fs::path out = folder.makeDirectory("out");
+            const fs::path database = writer.database(out);
+            ScopedConnectionHook hook([&](Event event, const std::string& at) {
+                if (at == database.string())
+                    moments.push_back(event);
+            });
+            const auto run = convert(source, writer.make(out));
+            ASSERT_TRUE(run.completed) << writer.name << ": " << run.failure;
+            for (const char* side : {"-journal", "-wal", "-shm"})
+                EXPECT_FALSE(fs::exists(database.string() + side)) << writer.name << side;
+        }
+        ASSERT_GE(moments.size(), 4u) << writer.name << ": a preparation's and a write connection's";
+        for (std::size_t moment = 0; moment < moments.size(); ++moment) {
+            for (const char* side : {"-journal", "-wal", "-shm"}) {
+                SCOPED_TRACE(std::string(writer.name) + ", at the " +
+                             (moments[moment] == Event::opening ? "opening" : "closing") + " of moment " +
+                             std::to_string(moment) + ", " + side);
+                TemporaryFolder folder{"connection"};
+                const fs::path out = folder.makeDirectory("out");
+                write(out / "notes.txt", "the user's");
+                const fs::path database = writer.database(out);
+                const fs::path users = database.string() + side;
+                std::size_t seen = 0;
+                bool placed = false;
+                UserTree before;
+                ScopedConnectionHook hook([&](Event, const std::string& at) {
+                    if (at != database.string() || seen++ != moment)
+                        return;
+                    // Written beside it and moved over the name, as a sync client restores a file.
+                    const fs::path restored = out / ".restored";
+                    if (std::string(side) == "-journal")
+                        hotJournal(restored, folder.path() / "scratch");
+                    else
+                        write(restored, std::string("the user's file restored at ") + side);
+                    fs::rename(restored, users);
+                    before = record(out);
+                    for (auto it = before.begin(); it != before.end();)
+                        it = fs::path(it->first) == users.lexically_relative(out) || it->first == "notes.txt"
+                                 ? std::next(it)
+                                 : before.erase(it);
+                    placed = true;
+                });
+                const auto run = convert(source, writer.make(out));
+                ASSERT_TRUE(placed);
+                expectKept(before, out);
+                EXPECT_FALSE(run.completed);
+                EXPECT_NE(run.failure.find(users.string()), std::string::npos) << run.failure;
+                for (const char* other : {"-journal", "-wal", "-shm"})
+                    if (std::string(other) != side) {
+                        EXPECT_FALSE(fs::exists(database.string() + other)) << other;
+                    }
+            }
+        }
+    }
+}
+
+// Fills the disk `file` lies on to its last byte: large writes until one fails, then ever smaller ones.
+void fillToTheLastByte(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string block(1 << 20, 'f');
+    for (std::size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size))
+            ;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The disk fills up just as a database writer's write connection opens its catalog, or just before its
+// closing checkpoint moves the catalog's last changes out of its log: the run fails saying the disk is
+// full (never that the database could not be opened, nor SQLite's own words), and takes back its side
+// files as its own (none is kept as changed by another program). On this machine's disk and on exFAT.
+TEST_F(UnfinishedOutput, aDiskThatFillsAsTheCatalogOpensOrAtItsCheckpointIsSaidToBeFull) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    using Event = own_side_files::ConnectionEvent;
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+        std::function<fs::path(const fs::path& out)> database;
+        // Whether the closing checkpoint grows the catalog (Luminar's rows fit its template's free pages).
+        bool checkpointGrows;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("X", out, true); },
+         [](const fs::path& out) { return out / "X" / "X.lrcat"; }, true},
+        {"Luminar 4", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminar4); },
+         [](const fs::path& out) { return out / "X" / "X.luminar"; }, false},
+        {"Luminar AI", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminarAI); },
+         [](const fs::path& out) { return out / "X" / "X.luminarai"; }, false},
+        {"Capture One", [](const fs::path& out) { return captureOne("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.cocatalog" / "X.cocatalogdb"; }, true},
+        {"Photos", [](const fs::path& out) { return photos("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.photoslibrary" / "database" / "Photos.sqlite"; },
+         true},
+    };
+    TemporaryFolder shared{"full-catalog"};
+    // Enough photos that each catalog grows past its template's room as its checkpoint moves them in.
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 40, 300).catalog;
+    for (const std::optional<CarriedFormat> carried :
+         {std::optional<CarriedFormat>(), std::optional(CarriedFormat::exfat)}) {
+        for (const auto& writer : writers) {
+            // The write connection's opening, then its closing (its checkpoint): the second opening and the
+            // second closing of a connection to the catalog, the first being the writer's preparation's.
+            for (const Event moment : {Event::opening, Event::closing}) {
+                SCOPED_TRACE(std::string(writer.name) +
+                             (carried ? std::string(" on ") + carriedFormatName(*carried) : std::string()) +
+                             (moment == Event::opening ? ", as the catalog opens" : ", at its checkpoint"));
+                TemporaryFolder folder{"full"};
+                CarriedDisk disk;
+                const fs::path out = folder.makeDirectory("out");
+                if (carried) {
+                    std::string why;
+                    if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
+                        GTEST_SKIP() << why;
+                } else {
+                    ASSERT_EQ(::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=32m"), 0)
+                        << std::strerror(errno);
+                }
+                const fs::path database = writer.database(out);
+                int seen = 0;
+                bool filled = false;
+                ScopedConnectionHook hook([&](Event event, const std::string& at) {
+                    if (filled || event != moment || at != database.string() || ++seen < 2)
+                        return;
+                    fillToTheLastByte(out / "filler");
+                    filled = true;
+                });
+                const auto run = convert(source, writer.make(out));
+                EXPECT_TRUE(filled);
+                ASSERT_TRUE(run.result) << run.failure;
+                if (moment == Event::closing && !writer.checkpointGrows && run.completed) {
+                    // What its log holds fits the pages its catalog has: nothing needed room.
+                    EXPECT_TRUE(loads(writer.database(out).parent_path()) || loads(database));
+                    continue;
+                }
+                EXPECT_FALSE(run.completed);
+                ASSERT_TRUE(run.result->failure()) << run.failure;
+                const std::string failure = *run.result->failure();
+                EXPECT_TRUE(run.result->failureFacts().diskFull) << failure;
+                EXPECT_NE(failure.find("the disk is full"), std::string::npos) << failure;
+                EXPECT_EQ(failure.find("could not be opened"), std::string::npos) << failure;
+                EXPECT_EQ(failure.find("SQLite"), std::string::npos) << failure;
+                EXPECT_EQ(run.failure.find("changed by another program"), std::string::npos) << run.failure;
+                for (const char* side : {"-journal", "-wal", "-shm"})
+                    EXPECT_FALSE(fs::exists(database.string() + side)) << side;
+                EXPECT_FALSE(fs::exists(database)) << "the run's own catalog went";
+                if (carried)
+                    disk.unmount();
+                else
+                    ::umount2(out.c_str(), MNT_DETACH);
             }
         }
     }

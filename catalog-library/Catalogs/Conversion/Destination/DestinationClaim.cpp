@@ -14,6 +14,7 @@
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
+#include "database/OwnSideFiles.h"
 #include "platform/FileSystem/TreeRemoval.h"
 
 #include <cctype>
@@ -459,7 +460,11 @@ void DestinationClaim::settleDatabases() {
                 continue;
             const FileIdentity sideKey = _claimed.keyAt(sideEntry->identity, parent.fd(), side);
             if (sideEntry->isRegular && _made->isOwnSideFile(*sideEntry, parent, side)) {
-                if (::unlinkat(parent.fd(), side.c_str(), 0) == 0)
+                // One the side-file layer still holds (what a connection that could not close whole left
+                // in it) goes through the layer, which lets go of its descriptor first: a disk through
+                // FUSE would keep an open file under a hidden name.
+                if (own_side_files::removeOwn((parent.path() / side).string()) ||
+                    ::unlinkat(parent.fd(), side.c_str(), 0) == 0)
                     _made->forgetSideFile(sideKey);
             } else {
                 _kept->sideFiles.push_back(parent.path() / side);

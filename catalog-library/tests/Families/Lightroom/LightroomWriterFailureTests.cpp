@@ -192,7 +192,7 @@ TEST_F(LightroomWriterFailure, RunningOutOfSpaceDuringTheRowsFailsAndTakesTheCat
     const fs::path filler = out / "filler";
     const auto run =
         convert(source.catalog, options, [&](LightroomCatalogCreator&) { fillLeaving(filler, 96 * 1024); });
-    expectFailedAndTakenBack(run, out, "database or disk is full");
+    expectFailedAndTakenBack(run, out, "the disk is full");
     EXPECT_TRUE(run.result->failureFacts().diskFull);
     const auto& writing = run.result->failureFacts().writing;
     EXPECT_TRUE(!writing || writing->kind != TaskSubject::Kind::fileCopy) << "no copy was under way";

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
@@ -131,7 +132,7 @@ void CaptureOneCatalogCreator::prepareCopies(const DestinationLayout& layout) {
     Configuration readOnly;
     readOnly.readonly = true;
     try {
-        Database db(layout.databases.front().path, readOnly);
+        Database db(layout.databases.front().path, outputConnection(readOnly));
         if (_captureOne->databaseTemplateUrl)
             checkChosenTemplate(db, _captureOne->_targetLibraryVersion);
         _entityGenerator =

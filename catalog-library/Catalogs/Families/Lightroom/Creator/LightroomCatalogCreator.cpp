@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
@@ -196,7 +197,7 @@ DestinationLayout LightroomCatalogCreator::destinationLayout() {
 
 void LightroomCatalogCreator::prepareCopies(const DestinationLayout& layout) {
     std::shared_ptr<AdobeLREntityGenerator> generator;
-    DatabaseQueue queue(layout.databases.front().path);
+    DatabaseQueue queue(layout.databases.front().path, outputConnection());
     queue.inDatabase([&](Database& db) {
         regenerateIdentities(db, "Adobe_VariablesTable", variablesPlaceholderPrefix,
                              variablesPlaceholderCount);

@@ -8,8 +8,10 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
@@ -295,7 +297,7 @@ void checkEntityIDCounter(ExportRun& run) {
     // A counter at or below an id written would make Lightroom hand that id out again.
     std::optional<std::string> counterFault;
     try {
-        DatabaseQueue queue(*run.creator.databaseURL());
+        DatabaseQueue queue(*run.creator.databaseURL(), outputConnection());
         queue.inDatabase([&](Database& db) {
             const auto stored = LightroomCatalogCreator::readEntityIDCounter(db);
             if (!stored || stored->currentId() <= run.generator.currentId())
@@ -304,6 +306,13 @@ void checkEntityIDCounter(ExportRun& run) {
         queue.close();
     } catch (const std::exception& error) {
         counterFault = error.what();
+    }
+    // Someone else's file at a journal's name, which the check's connection left as it is: named.
+    try {
+        run.creator.checkDatabaseSides();
+    } catch (const DestinationClaimError& taken) {
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "{}", taken.what());
+        throw RunEndingFailure(taken.what());
     }
     if (counterFault) {
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "{}", *counterFault);

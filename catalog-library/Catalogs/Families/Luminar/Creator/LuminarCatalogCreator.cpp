@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
@@ -40,7 +41,7 @@ public:
             return _table.lastLocalId(db);
         Configuration configuration;
         configuration.readonly = true;
-        Database other(*_database, configuration);
+        Database other(*_database, outputConnection(configuration));
         return _table.lastLocalId(other);
     }
 
@@ -170,7 +171,7 @@ void LuminarCatalogCreator::prepareCopies(const DestinationLayout& layout) {
     const fs::path& migration = layout.databases.at(1).path;
     std::shared_ptr<GenericEntityGenerator> generator;
     // A temporary connection: the write connections are the coordinator's to open.
-    DatabaseQueue queue(catalog, Configuration{});
+    DatabaseQueue queue(catalog, outputConnection());
     queue.inDatabase([&](Database& db) {
         if (_luminar->databaseTemplateUrl)
             checkChosenTemplate(db, _luminar->appVersion);

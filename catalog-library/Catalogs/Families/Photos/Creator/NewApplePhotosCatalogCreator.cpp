@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
@@ -178,7 +179,7 @@ void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout
     std::map<std::string, std::int64_t> pk;
     std::shared_ptr<GenericEntityGenerator> generator;
     std::vector<NewApplePhotosDeferredIndex> indexes;
-    DatabaseQueue queue(database);
+    DatabaseQueue queue(database, outputConnection());
     queue.inDatabase([&](Database& db) {
         pk = NewApplePhotosCatalogHelper::loadPK(db);
         for (const auto name : requiredEntities()) {
