@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
@@ -119,6 +120,10 @@ std::optional<std::string> putInPlace(DestinationClaim& claim, const TemplateCop
     } catch (const std::exception&) {
         return describe(std::current_exception());
     }
+    // Another catalog's file at the name (one a finished run wrote there): what is there, and what to
+    // choose, never the system's bare "File exists".
+    if (error == std::errc::file_exists)
+        return std::string(claim_texts::catalogPlaceTaken(copy.to).what());
     // The disk named where it is the cause (a call it lacks, a name it refuses), never a bare errno.
     if (error)
         return copy.to.string() + ": " +

@@ -1840,6 +1840,39 @@ TEST_F(UnfinishedOutput, aDiskThatFillsAsTheCatalogOpensOrAtItsCheckpointIsSaidT
     }
 }
 
+// A second run of the same name into the folder a finished run wrote its catalog into: refused before
+// it writes anything, saying what is there and what to choose (never the system's bare "File exists"),
+// and the finished catalog stays as it is.
+TEST_F(UnfinishedOutput, aRunIntoAFinishedCatalogOfItsNameIsRefusedSayingWhatIsThere) {
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("Converted", out, true); }},
+        {"Luminar 4",
+         [](const fs::path& out) { return luminar("Converted", out, LuminarAppVersion::luminar4); }},
+        {"Capture One", [](const fs::path& out) { return captureOne("Converted", out); }},
+        {"Photos", [](const fs::path& out) { return photos("Converted", out); }},
+    };
+    TemporaryFolder shared{"finished-there"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 3, 300).catalog;
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        TemporaryFolder folder{"again"};
+        const fs::path out = folder.makeDirectory("out");
+        const auto first = convert(source, writer.make(out));
+        ASSERT_TRUE(first.completed) << first.failure;
+        const UserTree before = record(out);
+        const auto again = convert(source, writer.make(out));
+        EXPECT_FALSE(again.completed);
+        EXPECT_EQ(again.failure.find("File exists"), std::string::npos) << again.failure;
+        EXPECT_NE(again.failure.find(out.string() + "/"), std::string::npos) << again.failure;
+        EXPECT_NE(again.failure.find("already there"), std::string::npos) << again.failure;
+        EXPECT_EQ(record(out), before) << "the finished catalog's folder is as it was";
+    }
+}
+
 constexpr const char* killedLightroomVariable = "QUOR_TEST_UNFINISHED_KILLED_LIGHTROOM";
 
 // The Lightroom run a test of killed side files starts in a process of its own: killed once its

@@ -122,6 +122,18 @@ DestinationClaimError taken(const fs::path& folder) {
         DestinationClaimError::Kind::taken, folder.string());
 }
 
+DestinationClaimError catalogPlaceTaken(const fs::path& place) {
+    return DestinationClaimError(
+        fillLocalizedFormat(localized("DestinationClaim.Error.CatalogPlaceTaken",
+                                      "Error when a file or folder of the catalog the conversion makes new "
+                                      "is already there. Takes 1 parameter: %@ the place",
+                                      "%@ is already there: the conversion makes the catalog's files new, "
+                                      "and leaves what is there as it is. Choose another name for the "
+                                      "catalog, or another folder."),
+                            {place.string()}),
+        DestinationClaimError::Kind::taken, place.string());
+}
+
 DestinationClaimError copiesLeft(const UnfinishedPlace& place) {
     if (place.running)
         return held(place.path);

@@ -24,6 +24,9 @@ DestinationClaimError unreadMarker(const std::filesystem::path& marker);
 // Someone else's file `side` at a name SQLite keeps a journal of the run's `database` under.
 DestinationClaimError sideFileTaken(const std::filesystem::path& database, const std::filesystem::path& side);
 DestinationClaimError taken(const std::filesystem::path& folder);
+// A catalog's file or package the run makes new at `place` is already there (another catalog of that
+// name, say one a finished run wrote).
+DestinationClaimError catalogPlaceTaken(const std::filesystem::path& place);
 // A folder of the user's that holds the copies a run that did not finish made among what was there,
 // listed in `list`.
 DestinationClaimError copiesLeft(const unfinished_output::UnfinishedPlace& place);

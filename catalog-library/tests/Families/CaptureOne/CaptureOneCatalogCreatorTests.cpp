@@ -247,7 +247,8 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates", ""},
         {"4 a database already there",
          [&](const fs::path& o, auto&) { file(o / "Trip" / "Trip.cocatalog" / "Trip.cocatalogdb"); },
-         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates", "File exists"},
+         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates",
+         "Trip.cocatalogdb is already there: the conversion makes the catalog's files new"},
         {"4 a template package without the named database",
          [&](const fs::path& o, auto& op) {
              fs::create_directories(o / "Mine.cocatalog");
