@@ -308,13 +308,18 @@ const sqlite3_io_methods* sideMethods() {
 // ----- the shared memory of a database: the -shm the layer made, mapped and locked through its
 // descriptor
 
+// Locks of the open file (not of the process): they conflict with SQLite's own layer's locks even in
+// this process (a connection of it opened without the layer would otherwise take the shared memory for
+// unused, and empty it under the layer's mapping), and no other descriptor of the file closed in this
+// process lets go of them.
 int systemLock(int fd, short type, off_t start, off_t length) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = length;
-    return ::fcntl(fd, F_SETLK, &lock);
+    lock.l_pid = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 // Gone with the last connection that mapped it (the registry locked): its mappings, and its file where

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quor;
@@ -329,4 +331,41 @@ TEST(OwnSideFiles, aSideFileLeftHeldAndThenRemovedIsMadeNewByTheNextConnection) 
         DatabaseQueue again(path);
         EXPECT_EQ(count(again), failed ? 2 : 3);
     }
+}
+
+// A connection of this process opened without the layer (SQLite's own, a check reading the catalog)
+// while the layer's connection writes it in WAL mode: it shares the layer's log and shared memory, never
+// takes the shared memory for unused (emptying it under the layer's mapping), and each sees what the
+// other committed.
+TEST(OwnSideFiles, aConnectionOfThisProcessWithoutTheLayerSharesTheLogSafely) {
+    quor::testing::TemporaryFolder folder;
+    const fs::path path = folder.file("catalog.lrcat");
+    makeDatabase(path);
+    DatabaseQueue queue(path, ownSides());
+    queue.inDatabase([](Database& db) {
+        db.execute("PRAGMA journal_mode = WAL");
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.execute("INSERT INTO image (name) VALUES ('b.jpg')");
+    });
+    // The layer's connection goes on writing on a thread of its own meanwhile.
+    std::atomic<bool> over{false};
+    std::thread writer([&] {
+        while (!over)
+            queue.inDatabase([](Database& db) { db.execute("INSERT INTO image (name) VALUES ('c.jpg')"); });
+    });
+    std::int64_t seen = 0;
+    for (int round = 0; round < 50; ++round) {
+        Database plain(path);
+        const auto now = plain.fetchValue<std::int64_t>("SELECT count(*) FROM image").value_or(-1);
+        EXPECT_GE(now, seen) << "what was committed stays";
+        seen = now;
+    }
+    over = true;
+    writer.join();
+    const auto written = count(queue);
+    EXPECT_GE(written, seen);
+    queue.close();
+    EXPECT_EQ(sidesOf(path), std::vector<std::string>{});
+    DatabaseQueue again(path);
+    EXPECT_EQ(count(again), written);
 }

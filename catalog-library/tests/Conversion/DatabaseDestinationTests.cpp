@@ -416,7 +416,8 @@ TEST_F(DatabaseDestination, aTakenOutputFolderIsNamedWithWhatIsThere) {
         ADD_FAILURE() << "prepared over a file";
     } catch (const CatalogCreatorError& error) {
         const std::string text = error.what();
-        EXPECT_NE(text.find((out.path() / "Converted" / "Converted.small" / "Converted.db").string() + ": "),
+        EXPECT_NE(text.find((out.path() / "Converted" / "Converted.small" / "Converted.db").string() +
+                            " is already there: "),
                   std::string::npos)
             << text;
     }

@@ -492,6 +492,86 @@ TEST_F(DestinationClaimTest, everyFolderTheRunMadeIsOnTheDiskBeforeItsMarkerGoes
     }
 }
 
+// The run's hidden files (its marker, its folders' stamps, their records) at the moment of its commit,
+// below `root`.
+std::vector<fs::path> hiddenFilesBelow(const fs::path& root) {
+    std::vector<fs::path> hidden;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (name == unfinished_output::markerName || name == unfinished_output::stampName ||
+            name == unfinished_output::madeListName || name == unfinished_output::copiesListName)
+            hidden.push_back(entry.path());
+    }
+    std::sort(hidden.begin(), hidden.end());
+    return hidden;
+}
+
+// A file of the user's moved over one of the run's hidden files as the run commits (a sync client
+// restoring a file of that name, of the same size): the finish leaves it as it is, byte for byte, and
+// takes only its own hidden files away. On this machine's disk, and on exFAT, where a file's number
+// proves nothing once it is gone.
+TEST_F(DestinationClaimTest, aUsersFileMovedOverAHiddenFileOfTheRunAtItsFinishIsKept) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    for (const std::optional<CarriedFormat> carried :
+         {std::optional<CarriedFormat>(), std::optional<CarriedFormat>(CarriedFormat::exfat)}) {
+        // Every hidden file of a run, one after the other.
+        for (std::size_t which = 0;; ++which) {
+            SCOPED_TRACE(
+                (carried ? std::string(carriedFormatName(*carried)) : std::string("this machine's disk")) +
+                ", hidden file " + std::to_string(which));
+            TestFolder folder;
+            CarriedDisk disk;
+            fs::path root = folder.path() / "disk";
+            fs::create_directories(root);
+            if (carried) {
+                std::string why;
+                if (!disk.make(*carried, folder.path() / "disk.img", root, "64M", &why))
+                    GTEST_SKIP() << why;
+            }
+            const fs::path out = root / "out";
+            const auto claim = DestinationClaim::claim(out, "File System");
+            for (const char* name : {"IMG_1.jpg", "IMG_2.jpg"}) {
+                std::error_code put;
+                claim->putWhole(
+                    unfinished_output::PlaceKind::file, out / "Masters" / name,
+                    [](const fs::path& at, std::error_code&) { std::ofstream(at) << "a copy"; }, put);
+                ASSERT_FALSE(put) << put.message();
+            }
+            std::optional<fs::path> users;
+            std::string bytes;
+            std::size_t hiddenCount = 0;
+            DestinationClaim::setStepHook([&](std::string_view step) {
+                if (step != "commit" || users)
+                    return;
+                const auto hidden = hiddenFilesBelow(out);
+                hiddenCount = hidden.size();
+                if (which >= hidden.size())
+                    return;
+                users = hidden[which];
+                // Of the same size as the run's, written beside it and moved over it.
+                bytes = std::string(fs::file_size(*users), 'u');
+                write(users->parent_path() / ".restored", bytes);
+                fs::rename(users->parent_path() / ".restored", *users);
+            });
+            try {
+                claim->finish();
+            } catch (const DestinationClaimError&) {
+                // A finish may fail over it; it never takes it.
+            }
+            DestinationClaim::setStepHook({});
+            if (!users) {
+                EXPECT_GE(hiddenCount, 3u) << "a marker, a stamp and a record at least";
+                break;
+            }
+            EXPECT_EQ(contents(*users), bytes) << *users << " was removed or changed";
+            for (const auto& left : hiddenFilesBelow(out)) {
+                EXPECT_EQ(left, *users) << "the run's own hidden file stays";
+            }
+            EXPECT_EQ(contents(out / "Masters" / "IMG_1.jpg"), "a copy");
+        }
+    }
+}
+
 // Where the disk is the cause of a failure, the text names the disk's format and what to choose,
 // never the bare system text of a call the disk lacks; other failures keep their words.
 TEST_F(DestinationClaimTest, aFailureTheDiskCausesNamesTheDisk) {

@@ -317,18 +317,25 @@ void ClaimMarker::commit() {
 
 bool ClaimMarker::unlink() {
     const int folderFd = _claimed.handle.fd();
+    // Only while the name still leads to the marker the run holds (held open, no other file takes its
+    // number on any disk): a file someone moved over it is not the run's to remove.
+    const auto held = _held.isOpen() ? identityOf(_held.get()) : std::nullopt;
+    const auto isHeldOne = [&] {
+        if (held && identityAt(folderFd, ClaimedFolder::markerFileName()) != held) {
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()",
+                             "The marker of {} is not the run's any more: left", _claimed.path.string());
+            errno = ENOENT;
+            return false;
+        }
+        return true;
+    };
     if (!_claimed.disk.hidesRemovedOpenFiles)
-        return ::unlinkat(folderFd, ClaimedFolder::markerFileName().c_str(), 0) == 0;
+        return isHeldOne() && ::unlinkat(folderFd, ClaimedFolder::markerFileName().c_str(), 0) == 0;
     // The disk keeps a file that goes while it is open under a hidden name of its own until it is
     // closed, which would keep the claimed folder from going: the lock goes first, and the name only
     // while it still holds the marker the run held.
-    const auto held = _held.isOpen() ? identityOf(_held.get()) : std::nullopt;
     release();
-    if (held && identityAt(folderFd, ClaimedFolder::markerFileName()) != held) {
-        errno = ENOENT;
-        return false;
-    }
-    return ::unlinkat(folderFd, ClaimedFolder::markerFileName().c_str(), 0) == 0;
+    return isHeldOne() && ::unlinkat(folderFd, ClaimedFolder::markerFileName().c_str(), 0) == 0;
 }
 
 void ClaimMarker::release() {

@@ -399,10 +399,16 @@ void DestinationClaim::removeStamps() {
         std::error_code error;
         const FolderHandle parent = _claimed.parentOf(it->path, name, error);
         const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
-        // A folder that went since, or that is another now, holds no stamp of the run's.
+        // A folder that went since, or that is another now, holds no stamp of the run's; a stamp that is
+        // not as the run wrote it (a file of someone else's moved over it) is not the run's to remove.
         if (error || !_made->isStampedFolder(*it, folder))
             continue;
         step("stamp");
+        if (!_made->holdsOwnStamp(it->identity, folder.fd(), {})) {
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} is not the run's any more: left",
+                             it->path.string());
+            continue;
+        }
         if (::unlinkat(folder.fd(), std::string(unfinished_output::stampName).c_str(), 0) == 0)
             unstamped.push_back(folder);
         else if (errno != ENOENT)

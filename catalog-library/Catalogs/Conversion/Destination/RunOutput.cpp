@@ -332,8 +332,9 @@ bool RunOutput::removeLoneRecord(const FolderHandle& folder, const FileIdentity&
     const auto listed = std::find(names.begin(), names.end(), recordName);
     if (record == _records.end() || listed == names.end())
         return true;
-    const bool own =
-        _claimed.isListAsLeft(entryAt(folder.fd(), recordName), record->second.identity, record->second.size);
+    const bool own = _claimed.isListAsLeft(entryAt(folder.fd(), recordName), record->second.identity,
+                                           record->second.size) &&
+                     beginsAsOwnRecord(folder.fd());
     if (!own || names.size() > 2)
         return false;
     names.erase(listed);
@@ -343,6 +344,28 @@ bool RunOutput::removeLoneRecord(const FolderHandle& folder, const FileIdentity&
     _records.erase(record);
     _openRecords.erase(std::remove(_openRecords.begin(), _openRecords.end(), key), _openRecords.end());
     return true;
+}
+
+bool RunOutput::beginsAsOwnRecord(int folderFd) const {
+    // Its first lines name this run: a file of the user's put at the name (of the same size, on a disk
+    // whose numbers prove nothing) does not.
+    const std::string header = unfinished_output::madeListText({_claimed.run, _claimed.writer});
+    const FileDescriptor file(::openat(folderFd, std::string(unfinished_output::madeListName).c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen())
+        return false;
+    std::string read(header.size(), '\0');
+    std::size_t done = 0;
+    while (done < read.size()) {
+        const ssize_t got =
+            ::pread(file.get(), read.data() + done, read.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return read == header;
 }
 
 std::vector<FolderHandle> RunOutput::removeRecords() {
@@ -364,9 +387,13 @@ std::vector<FolderHandle> RunOutput::removeRecords() {
         }
         if (error || _claimed.folderKey(folder) != key)
             continue;
-        // Only while its name still leads to the record the run made.
-        if (!_claimed.isListAsLeft(entryAt(folder.fd(), recordName), list.identity, list.size))
+        // Only while its name still leads to the record the run made, as it left it.
+        if (!_claimed.isListAsLeft(entryAt(folder.fd(), recordName), list.identity, list.size) ||
+            !beginsAsOwnRecord(folder.fd())) {
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()",
+                             "The record of {} is not the run's any more: left", list.folder.string());
             continue;
+        }
         if (::unlinkat(folder.fd(), recordName.c_str(), 0) == 0)
             folders.push_back(folder);
         else if (errno != ENOENT)

@@ -117,6 +117,11 @@ public:
     // Removes the records of the run's folders (the commit point passed, or a take-back took all back);
     // the folders they went from, for one flush.
     std::vector<FolderHandle> removeRecords();
+    // Whether the record at its name in the folder open as `folderFd` begins as the run's own do.
+    bool beginsAsOwnRecord(int folderFd) const;
+    // Whether the folder open as `folderFd` (the entry `name` of it, for a name) holds the run's stamp
+    // as the run wrote it.
+    bool holdsOwnStamp(const FileIdentity& folderKey, int folderFd, const std::string& name) const;
 
 private:
     // What the run left of a file it holds: its state, and its bytes' digest where the state alone
@@ -134,10 +139,6 @@ private:
         FileDescriptor open;
         bool failed = false;
     };
-
-    // Whether the folder open as `folderFd` (the entry `name` of it, for a name) holds the run's stamp
-    // as the run wrote it.
-    bool holdsOwnStamp(const FileIdentity& folderKey, int folderFd, const std::string& name) const;
 
     const ClaimedFolder& _claimed;
     std::unordered_set<FileIdentity, FileIdentityHash> _folders;
