@@ -57,6 +57,16 @@ private:
 };
 
 // One progress report of an export. An absent field leaves that part of the screen unchanged.
+// While a run waits for its disk to take what it wrote (a database writer's closing checkpoints and its
+// catalog's flush): what is still on its way to the disk and what was written in all, in bytes, as the
+// finish of the run's claim says them (DestinationClaim::FinishProgress::flushing).
+struct CatalogCreationFlushing {
+    std::uint64_t bytesLeft = 0;
+    std::uint64_t bytesInAll = 0;
+
+    bool operator==(const CatalogCreationFlushing&) const = default;
+};
+
 struct CatalogCreationState {
     std::optional<std::string> message; // already localized
     std::optional<double> mainProgress; // 0…1, overall
@@ -65,6 +75,8 @@ struct CatalogCreationState {
     std::optional<double> videoProgress;
     std::optional<double> albumProgress;
     std::optional<CatalogCreationStateCompletion> completionStatus;
+    // Published while the run waits for its disk (see CatalogCreationFlushing); the last one says 0 left.
+    std::optional<CatalogCreationFlushing> flushing;
 
     bool operator==(const CatalogCreationState&) const = default;
 };

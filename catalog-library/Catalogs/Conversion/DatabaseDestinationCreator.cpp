@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
+#include "core/Base/DurableWrite.h"
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -16,7 +17,11 @@
 #include "database/DatabaseQueue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -394,10 +399,82 @@ void DatabaseDestinationCreator::runTasksAndClose(CreatorRun& run, CoordinatorTa
     }
     if (settle)
         settle();
-    closeDatabases();
+    closeDatabasesSaying(run);
     // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
     if (_closingFailure)
         throw RunEndingFailure(*_closingFailure, _closingDiskFull);
+    // A cancel that came while the disk took the catalog: the run ends cancelled, now that it has it.
+    run.checkCancelled();
+}
+
+namespace {
+
+std::mutex closingHookMutex;
+std::function<void()> closingHookFunction;
+
+void closingHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(closingHookMutex);
+        hook = closingHookFunction;
+    }
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+void DatabaseDestinationCreator::setClosingHook(std::function<void()> hook) {
+    std::lock_guard lock(closingHookMutex);
+    closingHookFunction = std::move(hook);
+}
+
+void DatabaseDestinationCreator::closeDatabasesSaying(CreatorRun& run) {
+    // What the closing writes at most: each database and what its log holds to move into it.
+    std::uint64_t inAll = 0;
+    if (_layout)
+        for (const auto& database : _layout->databases)
+            for (const char* suffix : {"", "-wal"}) {
+                std::error_code error;
+                const auto size = fs::file_size(database.path.string() + suffix, error);
+                if (!error)
+                    inAll += size;
+            }
+    const auto say = [&](std::uint64_t left) {
+        CatalogCreationState state;
+        state.flushing = CatalogCreationFlushing{std::min(left, inAll), inAll};
+        run.publish(state);
+    };
+    say(inAll);
+    // Closed on a thread of its own, and what the kernel still holds to write said meanwhile from this
+    // one, as the claim's finish says its flush.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr thrown;
+    std::thread closing([&] {
+        try {
+            closingHook();
+            closeDatabases();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        ended.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return done; })) {
+            lock.unlock();
+            say(durable::bytesOnTheirWay().value_or(inAll));
+            lock.lock();
+        }
+    }
+    closing.join();
+    say(0);
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 std::optional<fs::path> DatabaseDestinationCreator::openableURL() const {

@@ -196,8 +196,17 @@ public:
     // connections, and ends the run when a closing failed (a catalog whose last changes stayed in its
     // -wal is no finished catalog on its own). `settle`, when given, runs once the tasks are over,
     // however they ended, before the connections close (a family's own queues that write files).
+    //
+    // The closing (its checkpoints, the catalog's flush) waits for the disk: meanwhile the run publishes
+    // what is still on its way to it (CatalogCreationState::flushing), as the claim's finish does, and a
+    // cancel that came during it ends the run as cancelled once the closing is over (the disk has what
+    // was written), never as completed.
     void runTasksAndClose(CreatorRun& run, CoordinatorTaskContext& context,
                           const std::function<void()>& settle = {});
+
+    // Tests: called, while set, on the thread that closes the write connections, just before it closes
+    // them, so that a test can hold the run in its wait for the disk; empty in a real run.
+    static void setClosingHook(std::function<void()> hook);
 
 protected:
     // ----- What a family supplies
@@ -237,6 +246,8 @@ private:
     void makeOutputFolders(const DestinationLayout& layout);
     void takeBackPreparation() noexcept;
     void dropConnections() noexcept;
+    // closeDatabases(), saying meanwhile what is still on its way to the disk.
+    void closeDatabasesSaying(CreatorRun& run);
 
     Bundle _resources;
     bool _isPrepared = false;

@@ -36,12 +36,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -1870,6 +1872,69 @@ TEST_F(UnfinishedOutput, aRunIntoAFinishedCatalogOfItsNameIsRefusedSayingWhatIsT
         EXPECT_NE(again.failure.find(out.string() + "/"), std::string::npos) << again.failure;
         EXPECT_NE(again.failure.find("already there"), std::string::npos) << again.failure;
         EXPECT_EQ(record(out), before) << "the finished catalog's folder is as it was";
+    }
+}
+
+// A database writer's last phase waits for its disk to take the catalog (its closing checkpoints, held
+// here as a slow disk would): meanwhile the run says what is still on its way and what it wrote, as the
+// claim's finish says its flush, the last saying nothing is left. A cancel that comes then ends the run
+// cancelled once the closing is over, never completed, and takes back all the run made.
+TEST_F(UnfinishedOutput, aDatabaseWriterWaitingForItsDiskSaysSoAndACancelThenEndsItCancelled) {
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("X", out, true); }},
+        {"Luminar 4", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminar4); }},
+        {"Capture One", [](const fs::path& out) { return captureOne("X", out); }},
+        {"Photos", [](const fs::path& out) { return photos("X", out); }},
+    };
+    TemporaryFolder shared{"waiting"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 3, 300).catalog;
+    for (const auto& writer : writers) {
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(std::string(writer.name) + (cancel ? ", cancelled meanwhile" : ", going on"));
+            TemporaryFolder folder{"wait"};
+            const fs::path out = folder.makeDirectory("out");
+            write(out / "notes.txt", "the user's");
+            const UserTree before = record(out);
+            std::mutex mutex;
+            std::condition_variable said;
+            std::vector<CatalogCreationFlushing> flushes;
+            bool held = false;
+            DatabaseDestinationCreator::setClosingHook([&] {
+                // Held until the run said at least once, from its wait, what is still on its way.
+                std::unique_lock lock(mutex);
+                held = true;
+                said.wait_for(lock, 5s, [&] { return flushes.size() >= 2; });
+            });
+            const auto run =
+                convert(source, writer.make(out),
+                        [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                            if (!state.flushing)
+                                return;
+                            std::lock_guard lock(mutex);
+                            flushes.push_back(*state.flushing);
+                            said.notify_all();
+                            if (cancel && flushes.size() == 1)
+                                coordinator.cancel({});
+                        });
+            DatabaseDestinationCreator::setClosingHook({});
+            EXPECT_TRUE(held);
+            ASSERT_GE(flushes.size(), 3u) << "the first, one said while it waited, and the last";
+            EXPECT_GT(flushes.front().bytesInAll, 0u);
+            EXPECT_EQ(flushes.front().bytesLeft, flushes.front().bytesInAll);
+            EXPECT_EQ(flushes.back().bytesLeft, 0u) << "the disk has what was written";
+            for (const auto& flush : flushes)
+                EXPECT_LE(flush.bytesLeft, flush.bytesInAll);
+            if (cancel) {
+                EXPECT_FALSE(run.completed);
+                EXPECT_EQ(record(out), before) << "all the run made went";
+            } else {
+                EXPECT_TRUE(run.completed) << run.failure;
+            }
+        }
     }
 }
 
