@@ -52,10 +52,12 @@
 //                                   at <name> of the record's folder, as it left it (its state; the
 //                                   digest of its bytes and attributes where the state alone proves
 //                                   nothing, or where the run knew its files by their places, else
-//                                   "-"); the last line of a name stands. A "database" is written
-//                                   down so once no connection of the run writes it; a "folder" (one
-//                                   put whole, inside a folder put whole, that holds no stamp) is
-//                                   known by its identity, where it proves it
+//                                   "-"); the last line of a name stands. A "database" (SQLite
+//                                   writes it, and its side files, after the line) is known by its
+//                                   identity alone; a "folder" (one put whole, inside a folder put
+//                                   whole, that holds no stamp) is known by its identity, where it
+//                                   proves it
+// The four lines below are read by this version, and written by none of its runs yet:
 //   making <run> <kind> <size> <modified> <path>
 //                                   (records only) the run makes the file at <path> below the
 //                                   record's folder (or gives it that name) next: a copy named next
