@@ -56,6 +56,17 @@ private:
     RawValue _rawValue = 0;
 };
 
+// What the disk still has to take of what an export wrote, while the export waits for it (a database
+// writer's last phase: its closing checkpoints and its catalog's flush wait for the disk): the bytes
+// still on their way and the bytes written in all, as the claim's finish reports its own flush
+// (DestinationClaim::FinishProgress::flushing). A report of nothing left ends the wait.
+struct CatalogDiskFlush {
+    std::uint64_t bytesLeft = 0;
+    std::uint64_t bytesInAll = 0;
+
+    bool operator==(const CatalogDiskFlush&) const = default;
+};
+
 // One progress report of an export. An absent field leaves that part of the screen unchanged.
 struct CatalogCreationState {
     std::optional<std::string> message; // already localized
@@ -65,6 +76,8 @@ struct CatalogCreationState {
     std::optional<double> videoProgress;
     std::optional<double> albumProgress;
     std::optional<CatalogCreationStateCompletion> completionStatus;
+    // The export waits for the disk (CatalogDiskFlush).
+    std::optional<CatalogDiskFlush> diskFlush;
 
     bool operator==(const CatalogCreationState&) const = default;
 };
@@ -73,6 +86,13 @@ struct CatalogCreationState {
 inline CatalogCreationState messageState(std::string message) {
     CatalogCreationState state;
     state.message = std::move(message);
+    return state;
+}
+
+// A report that only says what the disk still has to take of what the export wrote.
+inline CatalogCreationState diskFlushState(std::uint64_t bytesLeft, std::uint64_t bytesInAll) {
+    CatalogCreationState state;
+    state.diskFlush = CatalogDiskFlush{bytesLeft, bytesInAll};
     return state;
 }
 
