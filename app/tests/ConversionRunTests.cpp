@@ -3118,8 +3118,8 @@ public:
         return _mounted;
     }
     void unmount() {
-        if (_mounted)
-            ::umount2(_at.c_str(), 0) == 0 || ::umount2(_at.c_str(), MNT_DETACH);
+        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
+            ::umount2(_at.c_str(), MNT_DETACH);
         _mounted = false;
         if (!_loop.empty())
             (void)!std::system(fmt::format("losetup -d '{}' >/dev/null 2>&1", _loop).c_str());
