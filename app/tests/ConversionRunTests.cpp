@@ -31,9 +31,11 @@
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/PhotoCatalogKit.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/FileSystemOperations.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
@@ -41,6 +43,8 @@
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <algorithm>
 #include <atomic>
@@ -1197,9 +1201,10 @@ TEST(PreflightChecksTest, TheRoomOfSmallCopiesIsTheBlocksTheyTakeOnTheDisk) {
     }
 }
 
-// A file larger than the chosen disk holds (a video over FAT32's 4 GB) is said before the run, alone,
-// naming the file, the disk's format and what to choose instead, whatever room the disk has; the
-// largest file the disk holds, and any file on a disk without such a bound, pass.
+// A file larger than the chosen disk holds (a video of FAT32's 4 GiB or more: its largest file is 4 GiB
+// less a byte) is said before the run, alone, naming the file, the disk's format and what to choose
+// instead, whatever room the disk has; the largest file the disk holds, and any file on a disk without
+// such a bound, pass.
 TEST(PreflightChecksTest, AFileTheDiskCannotHoldIsSaidBeforeTheRun) {
     constexpr std::uint64_t fat32Largest = (std::uint64_t{1} << 32) - 1;
     const struct {
@@ -1208,7 +1213,8 @@ TEST(PreflightChecksTest, AFileTheDiskCannotHoldIsSaidBeforeTheRun) {
         std::uint64_t video;
         bool refused;
     } cases[] = {
-        {"a byte over 4 GB on FAT32", diskOf("FAT32", 32'768, fat32Largest), fat32Largest + 2, true},
+        {"4 GiB on FAT32", diskOf("FAT32", 32'768, fat32Largest), fat32Largest + 1, true},
+        {"a byte more on FAT32", diskOf("FAT32", 32'768, fat32Largest), fat32Largest + 2, true},
         {"the largest FAT32 holds", diskOf("FAT32", 32'768, fat32Largest), fat32Largest, false},
         {"over 4 GB on exFAT", diskOf("exFAT", 131'072), fat32Largest + 2, false},
     };
@@ -1234,10 +1240,9 @@ TEST(PreflightChecksTest, AFileTheDiskCannotHoldIsSaidBeforeTheRun) {
         }
         ASSERT_EQ(alerts.asked.size(), 1u);
         EXPECT_EQ(alerts.asked[0].messageText, "A file is too large for this disk");
-        EXPECT_EQ(
-            alerts.asked[0].informativeText,
-            "The disk of '/media/me/CARD/Exports' (FAT32) cannot hold files over 4 GB: 'CLIP0001.MOV' is "
-            "4.29 GB. Choose a folder on a disk formatted as exFAT, NTFS or ext4.");
+        EXPECT_EQ(alerts.asked[0].informativeText,
+                  "The disk of '/media/me/CARD/Exports' (FAT32) cannot hold files of 4 GiB or more: "
+                  "'CLIP0001.MOV' is 4.29 GB. Choose a folder on a disk formatted as exFAT, NTFS or ext4.");
         EXPECT_EQ(alerts.asked[0].buttonTitles,
                   (std::vector<std::string>{"Choose Another Folder…", "Cancel"}));
         EXPECT_EQ(choosers, 1);
@@ -1261,6 +1266,8 @@ TEST(PreflightChecksTest, ACatalogIsRefusedBeforeTheRunOnADiskThatLosesWhatIsAdd
         bool refused;
     } cases[] = {
         {"Lightroom on FAT32 through FUSE", fuseFat, CatalogType::Lightroom, true},
+        // "an" before the vowel sound.
+        {"Photos on FAT32 through FUSE", fuseFat, CatalogType::NewApplePhotos, true},
         {"a folder tree on FAT32 through FUSE", fuseFat, CatalogType::FileSystem, false},
         {"Lightroom on the kernel's FAT32", kernelFat, CatalogType::Lightroom, false},
     };
@@ -1285,8 +1292,9 @@ TEST(PreflightChecksTest, ACatalogIsRefusedBeforeTheRunOnADiskThatLosesWhatIsAdd
         EXPECT_EQ(alerts.asked[0].messageText, "This disk cannot hold the catalog");
         EXPECT_EQ(
             alerts.asked[0].informativeText,
-            "The disk of '/media/me/CARD/Exports' (FAT32) cannot keep a " +
-                catalog_type::description(CatalogType::Lightroom) +
+            "The disk of '/media/me/CARD/Exports' (FAT32) cannot keep " +
+                std::string(c.destination == CatalogType::NewApplePhotos ? "an Apple Photos"
+                                                                         : "a Lightroom") +
                 " catalog whole: this computer loses what is added to a file there once it was "
                 "reopened. Choose a folder on a disk formatted as exFAT, NTFS or ext4, or convert into a "
                 "folder tree, which this disk holds.");
@@ -2775,11 +2783,10 @@ TEST_F(ConversionRunTest, AFileOverFourGigabytesIsRefusedBeforeARunOntoFat32) {
     main->drain();
     ASSERT_EQ(alerts->asked.size(), 1u);
     EXPECT_EQ(alerts->asked[0].messageText, "A file is too large for this disk");
-    EXPECT_EQ(
-        alerts->asked[0].informativeText,
-        "The disk of '" + chosen.string() +
-            "' (FAT32) cannot hold files over 4 GB: 'CLIP0001.MOV' is 4.29 GB. Choose a folder on a disk "
-            "formatted as exFAT, NTFS or ext4.");
+    EXPECT_EQ(alerts->asked[0].informativeText, "The disk of '" + chosen.string() +
+                                                    "' (FAT32) cannot hold files of 4 GiB or more: "
+                                                    "'CLIP0001.MOV' is 4.29 GB. Choose a folder on a disk "
+                                                    "formatted as exFAT, NTFS or ext4.");
     EXPECT_TRUE(folder.names(chosen).empty());
 }
 
@@ -2913,9 +2920,11 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
     main->drain();
     ASSERT_EQ(alerts->asked.size(), 1u);
     // The disk is named with its format, whatever this machine's temporary folder lies on.
+    // The run's own files (its folder, marker, lists, report and log) are counted beside the copies.
     const std::regex words(
         "The disk of '" + chosen.string() +
-        "' \\([^)]+\\) is full: 15\\.9 MB to copy, [0-9.]+ (bytes|KB|MB|GB|TB|PB) free\\. It filled while "
+        "' \\([^)]+\\) is full: 15\\.9 MB to copy, [0-9.]+ KB for 16 files written beside them, [0-9.]+ "
+        "(bytes|KB|MB|GB|TB|PB) free\\. It filled while "
         "'DSC03584\\.dng' was being copied\\.");
     EXPECT_TRUE(std::regex_match(alerts->asked[0].informativeText, words))
         << alerts->asked[0].informativeText;
@@ -3035,7 +3044,7 @@ TEST_F(ConversionRunOnCarriedDiskTest, AFileOver4GBIsRefusedBeforeAFAT32Run) {
     ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
     EXPECT_EQ(alerts->asked[0].messageText, "A file is too large for this disk");
     EXPECT_EQ(alerts->asked[0].informativeText.rfind("The disk of '" + chosen.string() +
-                                                         "' (FAT32) cannot hold files over 4 GB: '" +
+                                                         "' (FAT32) cannot hold files of 4 GiB or more: '" +
                                                          video.filename().string() + "' is 4.29 GB.",
                                                      0),
               0u)
@@ -3057,6 +3066,288 @@ TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnNTFS) {
 TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnFAT32) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     expectLogWholeOn(testing::CarriedFormat::fat32);
+}
+
+// A disk made at a given block or cluster size in an image file and mounted on a folder (inside the
+// test's own mount namespace) as this system mounts it: exFAT through exfat-fuse on a loop device,
+// NTFS through ntfs-3g, FAT32 through fusefat (which answers 1 KB a block to statfs whatever its
+// clusters), ext4 on a loop device.
+class DiskAtItsCluster {
+public:
+    struct Kind {
+        const char* name;
+        const char* maker; // formats the image named at its end
+        std::uint64_t cluster;
+    };
+    // False, and why, when the image cannot be made or mounted here.
+    bool make(const Kind& kind, const fs::path& image, const fs::path& at, std::uint64_t bytes,
+              std::string* why) {
+        _at = at;
+        if (std::system(fmt::format("rm -f '{0}' && truncate -s {1} '{0}' && {2} '{0}' >/dev/null 2>&1",
+                                    image.string(), bytes, kind.maker)
+                            .c_str()) != 0) {
+            *why = fmt::format("no {} image here", kind.name);
+            return false;
+        }
+        std::string device = image.string();
+        const std::string name = kind.name;
+        if (name == "exFAT" || name == "ext4") {
+            std::FILE* loop =
+                ::popen(fmt::format("losetup -f --show '{}' 2>/dev/null", image.string()).c_str(), "r");
+            char line[256] = {};
+            const bool read = loop && std::fgets(line, sizeof line, loop);
+            if (loop)
+                ::pclose(loop);
+            if (!read) {
+                *why = "no loop device here";
+                return false;
+            }
+            _loop = line;
+            while (!_loop.empty() && (_loop.back() == '\n' || _loop.back() == ' '))
+                _loop.pop_back();
+            device = _loop;
+        }
+        const std::string command =
+            name == "exFAT"   ? fmt::format("mount.exfat-fuse '{}' '{}'", device, at.string())
+            : name == "FAT32" ? fmt::format("fusefat -o rw+ '{}' '{}'", device, at.string())
+            : name == "NTFS"  ? fmt::format("ntfs-3g '{}' '{}'", device, at.string())
+                              : fmt::format("mount '{}' '{}'", device, at.string());
+        _mounted = std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+        if (!_mounted)
+            *why = fmt::format("no {} disk here", kind.name);
+        return _mounted;
+    }
+    void unmount() {
+        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
+            ::umount2(_at.c_str(), MNT_DETACH);
+        _mounted = false;
+        if (!_loop.empty())
+            (void)!std::system(fmt::format("losetup -d '{}' >/dev/null 2>&1", _loop).c_str());
+        _loop.clear();
+    }
+    ~DiskAtItsCluster() { unmount(); }
+
+private:
+    fs::path _at;
+    std::string _loop;
+    bool _mounted = false;
+};
+
+const DiskAtItsCluster::Kind disksAtTheirClusters[] = {
+    {"exFAT", "mkfs.exfat -c 128K", 131'072},
+    {"NTFS", "mkntfs -F -Q -q -c 4096", 4'096},
+    {"ext4", "mkfs.ext4 -q -F -b 4096 -m 0", 4'096},
+    {"FAT32", "mkfs.vfat -F 32 -s 64", 32'768},
+};
+
+class FreeSpaceTableTest : public ConversionRunTest {
+protected:
+    static constexpr int photos = 3'000;
+    static constexpr std::uint64_t photoBytes = 1'466;
+
+    // The writer's options with its sidecars on where it writes them.
+    void chooseWriter(CatalogType destination) {
+        model->catalogTypeDestination = destination;
+        if (destination == CatalogType::FileSystem) {
+            options->exportSideCarXMP.accept(ControlState::on);
+            return;
+        }
+        auto set = paneStartingOptions(destination);
+        set->exportSideCarXMP.accept(destination == CatalogType::Lightroom ? ControlState::on
+                                                                           : ControlState::off);
+        ConversionModel::shared().setConversionOptions(destination, set);
+    }
+    // The sizes and the versions as the screen takes them from the source before the run.
+    void estimate(std::int64_t versions) {
+        model->versionsCount = versions;
+        const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+        model->masterCatalogFileSize = sizes.masters;
+        model->videosCatalogFileSize = sizes.videos;
+        model->refreshEstimatedSize();
+        ASSERT_TRUE(model->estimatedCopyFiles && model->estimatedBesideFiles);
+    }
+};
+
+// 3,000 small photos with what their writer writes beside each (a folder tree's and Lightroom's XMP
+// sidecars, Photos' derivatives and library files) onto the disks photographers carry, each at its own
+// cluster (read from the disk itself where statfs says otherwise, as fusefat does): a disk on which the
+// copies alone would fit but not what the run writes beside them refuses the run before it starts, with
+// the figures of both as the disk takes them; a disk that holds it all lets the run complete.
+TEST_F(FreeSpaceTableTest, TheRoomOfEverythingARunWritesIsCountedAtTheDisksCluster) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    fs::create_directories(folder.path() / "source");
+    const auto source = testing::makePhotoCatalog(folder.path() / "source", photos, photoBytes);
+    useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
+    for (const auto& kind : disksAtTheirClusters) {
+        for (const CatalogType destination :
+             {CatalogType::FileSystem, CatalogType::Lightroom, CatalogType::NewApplePhotos}) {
+            SCOPED_TRACE(fmt::format("{} onto {}", catalog_type::description(destination), kind.name));
+            chooseWriter(destination);
+            estimate(photos);
+            const std::uint64_t copies =
+                static_cast<std::uint64_t>(photos) *
+                std::max(kind.cluster, (photoBytes + kind.cluster - 1) / kind.cluster * kind.cluster);
+            const std::uint64_t catalog = static_cast<std::uint64_t>(std::max<std::int64_t>(
+                model->estimatedCatalogBytes.value_or(0) + model->estimatedJournalBytes.value_or(0), 0));
+            const std::uint64_t beside = model->estimatedBesideFiles->roomOn(kind.cluster);
+            const std::uint64_t records = std::string(kind.name) == "NTFS" ? 1'024u : 0u;
+            const std::uint64_t oldCount = copies + catalog;
+            const std::uint64_t whole = oldCount + beside + model->estimatedBesideFiles->count() * records +
+                                        static_cast<std::uint64_t>(photos) * records;
+            // What the check counted before it counted the files beside the copies fits; the whole
+            // does not: the disk's free room halfway, its image made once more at the size that
+            // leaves that much free once the disk's own structures took theirs.
+            DiskAtItsCluster disk;
+            std::string why;
+            const std::int64_t wanted = static_cast<std::int64_t>((oldCount + whole) / 2);
+            std::int64_t image = wanted + (8 << 20);
+            std::optional<std::int64_t> free;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (!disk.make(kind, folder.path() / "disk.img", chosen, static_cast<std::uint64_t>(image),
+                               &why))
+                    GTEST_SKIP() << why;
+                free = volumeAvailableCapacity(chosen.string());
+                ASSERT_TRUE(free);
+                if (static_cast<std::uint64_t>(*free) >= oldCount &&
+                    static_cast<std::uint64_t>(*free) < whole)
+                    break;
+                disk.unmount();
+                image += wanted - *free;
+            }
+            if (!(oldCount <= static_cast<std::uint64_t>(*free) &&
+                  static_cast<std::uint64_t>(*free) < whole)) {
+                ADD_FAILURE() << "the disk is not set between the copies and the whole: " << *free
+                              << " free, " << oldCount << " and " << whole;
+                disk.unmount();
+                continue;
+            }
+            alerts->asked.clear();
+            alerts->answers = {second};
+            model->idleState.accept(ConversionState::idle);
+            pressConvertTwice();
+            ASSERT_TRUE(main->runUntil(
+                [this] {
+                    return controller->runsInFlight() == 0 &&
+                           model->idleState.value() == ConversionState::browse;
+                },
+                std::chrono::seconds(60)))
+                << ::testing::PrintToString(alerts->titles());
+            main->drain();
+            ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+            // FAT32 through FUSE keeps no catalog whole: that refusal comes first.
+            if (std::string(kind.name) == "FAT32" && destination != CatalogType::FileSystem) {
+                EXPECT_EQ(alerts->asked[0].messageText, "This disk cannot hold the catalog");
+                disk.unmount();
+                continue;
+            }
+            const std::string copiesText = fmt::format(
+                "{} to copy, which take {} on this disk (at least {} KB a file), ",
+                fileSizeText(static_cast<std::uint64_t>(photos) * photoBytes),
+                fileSizeText(copies + static_cast<std::uint64_t>(photos) * records), kind.cluster / 1024);
+            EXPECT_NE(alerts->asked[0].informativeText.find("' (" + std::string(kind.name) +
+                                                            ") has too little room"),
+                      std::string::npos)
+                << alerts->asked[0].informativeText;
+            EXPECT_NE(alerts->asked[0].informativeText.find(copiesText), std::string::npos)
+                << alerts->asked[0].informativeText;
+            EXPECT_NE(alerts->asked[0].informativeText.find(
+                          fmt::format("{} for {} files written beside them",
+                                      fileSizeText(beside + model->estimatedBesideFiles->count() * records),
+                                      model->estimatedBesideFiles->count())),
+                      std::string::npos)
+                << alerts->asked[0].informativeText;
+            EXPECT_NE(alerts->asked[0].informativeText.find(fileSizeText(static_cast<std::uint64_t>(*free)) +
+                                                            " free"),
+                      std::string::npos)
+                << alerts->asked[0].informativeText;
+            // Nothing written there (ext4 has its own lost+found).
+            for (const auto& name : folder.names(chosen))
+                EXPECT_EQ(name, "lost+found");
+            disk.unmount();
+        }
+    }
+}
+
+// The same onto disks that hold it all, fewer photos (the figure per file is the same): the run
+// completes, and what it took of the disk is what the check counted, not more, and not far less.
+class RoomThatFitsTest : public FreeSpaceTableTest {
+protected:
+    void expectCompletesInTheRoomCounted(const DiskAtItsCluster::Kind& kind, CatalogType destination,
+                                         int fewer = 300) {
+        fs::create_directories(folder.path() / "source");
+        const auto source = testing::makePhotoCatalog(folder.path() / "source", fewer, photoBytes);
+        useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
+        chooseWriter(destination);
+        estimate(fewer);
+        DiskFacts facts;
+        facts.formatName = kind.name;
+        facts.format = std::string(kind.name) == "NTFS" ? DiskFormat::ntfs : DiskFormat::other;
+        facts.allocationBytes = kind.cluster;
+        const DestinationRoom room = destinationRoomOf(
+            model->estimatedCopyBytes, model->estimatedCopyFiles, facts, model->estimatedCatalogBytes,
+            model->estimatedJournalBytes, model->estimatedBesideFiles);
+        const auto counted = static_cast<std::uint64_t>(room.total());
+        DiskAtItsCluster disk;
+        std::string why;
+        if (!disk.make(kind, folder.path() / "disk.img", chosen, counted + counted / 5 + (24u << 20), &why))
+            GTEST_SKIP() << why;
+        const auto freeBefore = volumeAvailableCapacity(chosen.string());
+        ASSERT_TRUE(freeBefore);
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil(
+            [this] {
+                return controller->runsInFlight() == 0 &&
+                       model->idleState.value() != ConversionState::running;
+            },
+            std::chrono::seconds(120)))
+            << ::testing::PrintToString(alerts->titles()) << ::testing::PrintToString(view.failures);
+        main->drain();
+        EXPECT_EQ(model->idleState.value(), ConversionState::finished)
+            << ::testing::PrintToString(alerts->titles());
+        EXPECT_EQ(view.failures, std::vector<std::string>{});
+        const auto freeAfter = volumeAvailableCapacity(chosen.string());
+        ASSERT_TRUE(freeAfter);
+        const auto took = static_cast<std::uint64_t>(*freeBefore - *freeAfter);
+        EXPECT_LE(took, counted) << "counted " << roomFigures(room);
+        // What the files take is the most of it (the catalog's figure holds a margin of its own).
+        EXPECT_GE(took,
+                  static_cast<std::uint64_t>(room.copyRoom.value_or(0) + room.besideRoom.value_or(0)) / 2)
+            << "counted " << roomFigures(room);
+        std::cout << kind.name << ", " << catalog_type::description(destination) << ": took " << took
+                  << " of the disk, counted " << counted << " (" << roomFigures(room) << ")\n";
+        disk.unmount();
+    }
+};
+
+TEST_F(RoomThatFitsTest, AFolderTreeOnExFAT) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[0], CatalogType::FileSystem);
+}
+
+TEST_F(RoomThatFitsTest, AFolderTreeOnNTFS) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[1], CatalogType::FileSystem);
+}
+
+TEST_F(RoomThatFitsTest, AFolderTreeOnExt4) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[2], CatalogType::FileSystem);
+}
+
+TEST_F(RoomThatFitsTest, AFolderTreeOnFAT32) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    // Fewer still: every file is a slow round trip through fusefat.
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[3], CatalogType::FileSystem, 60);
+}
+
+TEST_F(RoomThatFitsTest, APhotosLibraryOnExFAT) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[0], CatalogType::NewApplePhotos);
+}
+
+TEST_F(RoomThatFitsTest, APhotosLibraryOnExt4) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[2], CatalogType::NewApplePhotos);
 }
 
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
@@ -3093,10 +3384,79 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
                                std::chrono::seconds(30)));
     main->drain();
     EXPECT_EQ(testing::contents(chosen), "not a folder");
-    EXPECT_EQ(alerts->asked.back().messageText, localized("ConversionController.Alert.Title.UnknownError"));
+    EXPECT_EQ(alerts->asked.back().messageText, "The conversion cannot write into this folder");
     EXPECT_TRUE(model->goBackState.value());
     EXPECT_FALSE(controller->runFolder());
     EXPECT_FALSE(history->event(*model->location));
+}
+
+// A folder chosen inside what a killed run left is refused as what it is, never as an unexpected error
+// nor as a conversion that stopped; after OK the screen is back on the folder page, nothing to cancel,
+// and another folder converts.
+TEST_F(ConversionRunTest, AFolderInsideALeftoverIsRefusedAsWhatItIs) {
+    useTakeout();
+    auto killed = DestinationClaim::claimNewFolder(chosen, "Brontavel Export", "Folder");
+    const fs::path leftover = killed->folder();
+    killed->abandon();
+    killed.reset();
+    model->destinationURL = leftover;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] { return controller->runsInFlight() == 0 && !alerts->asked.empty() && !busy(); },
+        std::chrono::seconds(30)));
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+    EXPECT_EQ(alerts->asked[0].messageText, "This folder holds an unfinished conversion");
+    EXPECT_EQ(alerts->asked[0].informativeText.rfind("The conversion stopped:", 0), std::string::npos);
+    EXPECT_NE(alerts->asked[0].informativeText.find(leftover.filename().string()), std::string::npos)
+        << alerts->asked[0].informativeText;
+    EXPECT_NE(model->idleState.value(), ConversionState::running);
+    EXPECT_TRUE(model->goBackState.value());
+    EXPECT_FALSE(controller->runFolder());
+    EXPECT_EQ(fs::directory_iterator(leftover)->path().filename(), unfinished_output::markerName)
+        << "nothing written into the leftover";
+
+    // The next step: another folder, which converts.
+    alerts->asked.clear();
+    const fs::path other = folder.path() / "other";
+    fs::create_directories(other);
+    model->destinationURL = other;
+    model->idleState.accept(ConversionState::idle);
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::finished;
+        },
+        std::chrono::seconds(60)))
+        << ::testing::PrintToString(alerts->titles());
+}
+
+// A retry into the folder in which a killed run left its export folder writes beside it, into
+// "Brontavel Export-1", and says so before it starts, naming the leftover; the run then completes there.
+TEST_F(ConversionRunTest, ARetryBesideALeftoverSaysWhereItWritesAndNamesTheLeftover) {
+    useTakeout();
+    auto killed = DestinationClaim::claimNewFolder(chosen, "Brontavel Export", "Folder");
+    const fs::path leftover = killed->folder();
+    killed->abandon();
+    killed.reset();
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::finished;
+        },
+        std::chrono::seconds(60)))
+        << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+    EXPECT_EQ(alerts->asked[0].messageText, "A conversion did not finish in this folder");
+    const std::string& text = alerts->asked[0].informativeText;
+    EXPECT_EQ(
+        text.rfind("This conversion is written into '" + (chosen / "Brontavel Export-1").string() + "'", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find(leftover.string()), std::string::npos) << text;
+    EXPECT_EQ(controller->runFolder(), chosen / "Brontavel Export-1");
+    EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(leftover)) << "the leftover is left as it was";
 }
 
 // A No to the questions before a run: nothing started, so nothing is cancelled or told of; the screen

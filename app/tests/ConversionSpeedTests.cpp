@@ -113,14 +113,17 @@ TEST(MachineFactor, AFinishedRunScalesTheNextEstimatesOfItsDestinationAndAnOddOn
 }
 
 struct FlushReport {
-    double at; // seconds since the finish's first report
+    double at; // seconds since the run's first report
     std::uint64_t left;
     std::optional<double> secondsLeft;
+    std::uint64_t all = 40'000'000;
 };
 
-// The finish's time left: at the disk's measured speed until the finish itself has written for half a
-// second, then at the speed it shows; nothing while neither is known. Its own measure is taken from
-// its first report to the one that says nothing is left.
+// The time left of a wait for the disk: at the disk's measured speed until the wait itself has written
+// for half a second, then at the speed it shows; nothing while neither is known. The run's measure is
+// what it wrote over its waits, each from its first report to the one that says nothing is left: a
+// database writer's own flush, which took nearly everything to the disk, then the finish's, which has
+// next to nothing left (the later wait tells its time by the earlier one's speed meanwhile).
 TEST(FlushPace, TheTimeLeftIsTheFinishsOwnSpeedOnceItShowsOne) {
     constexpr std::uint64_t all = 40'000'000;
     const struct {
@@ -145,18 +148,33 @@ TEST(FlushPace, TheTimeLeftIsTheFinishsOwnSpeedOnceItShowsOne) {
         {"a single flush", std::nullopt, {{0, all, std::nullopt}, {8, 0, 0}}, std::pair{all, 8.0}},
         // Nothing written yet after the half second: the disk's speed still stands.
         {"a slow start", 1'000'000, {{0, all, 40}, {3, all, 40}}, std::nullopt},
+        // A catalog written to a stick: its own closing flush waits 10 s for 30 MB (the copies before
+        // it with it), then the finish's flush of all 40 MB the run wrote is over at once.
+        {"a database writer's flush, then the finish",
+         100'000'000,
+         {{0, 30'000'000, 0.3, 30'000'000},
+          {10, 0, 0, 30'000'000},
+          {10.5, all, 40.0 / 3, all},
+          {10.6, 0, 0, all}},
+         std::pair{all, 10.1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FlushPace pace(c.diskSpeed);
         for (const FlushReport& report : c.reports) {
-            const auto left = pace.secondsLeft(report.left, all, started.addingTimeInterval(report.at));
+            const auto left =
+                pace.secondsLeft(report.left, report.all, started.addingTimeInterval(report.at));
             ASSERT_EQ(left.has_value(), report.secondsLeft.has_value()) << "at " << report.at;
             if (left) {
                 EXPECT_NEAR(*left, *report.secondsLeft, 1e-9) << "at " << report.at;
             }
         }
-        EXPECT_EQ(pace.measured(), c.measured);
+        ASSERT_EQ(pace.measured().has_value(), c.measured.has_value());
+        if (c.measured) {
+            EXPECT_EQ(pace.measured()->first, c.measured->first);
+            // Times are seconds since 1970 as doubles: a microsecond is their precision.
+            EXPECT_NEAR(pace.measured()->second, c.measured->second, 1e-6);
+        }
     }
 }
 

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -49,11 +51,29 @@ constexpr long kCifs = static_cast<long>(0xFF534D42u);
 constexpr long kSmb = 0x517B;
 constexpr long kFuse = 0x65735546;
 
-// The mount's type and source as the mount table gives them, for the device `device`.
+// The mount's type, source and mount point as the mount table gives them, for the device `device`.
 struct MountEntry {
     std::string type;
     std::string source;
+    std::string point;
 };
+
+// A field of the mount table with its escapes ("\040" for a space) read back.
+std::string unescapedField(const std::string& field) {
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
+            octal(field[i + 3])) {
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
 
 std::optional<MountEntry> mountOf(std::uint64_t major, std::uint64_t minor) {
     std::ifstream table("/proc/self/mountinfo");
@@ -62,8 +82,8 @@ std::optional<MountEntry> mountOf(std::uint64_t major, std::uint64_t minor) {
     std::optional<MountEntry> found;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string id, parent, device;
-        fields >> id >> parent >> device;
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
         if (device != wanted)
             continue;
         const auto separator = line.find(" - ");
@@ -72,6 +92,8 @@ std::optional<MountEntry> mountOf(std::uint64_t major, std::uint64_t minor) {
         std::istringstream rest(line.substr(separator + 3));
         MountEntry entry;
         rest >> entry.type >> entry.source;
+        entry.source = unescapedField(entry.source);
+        entry.point = unescapedField(point);
         // The last mount of that device is the one a path reaches.
         found = entry;
     }
@@ -111,6 +133,65 @@ DiskFormat formatOfDevice(const std::string& source, std::string& name) {
     if (at(54, "FAT16   ") || at(54, "FAT12   "))
         return name = "FAT", DiskFormat::fat;
     return DiskFormat::unknown;
+}
+
+// The disk a FUSE process that names no source in the mount table (fusefat names itself there) serves
+// at `point`: the device or image file its command line names before the mount point, as the process
+// sees it. The process is the one named as the mount's subtype (`program`, "fusefat"); empty when no
+// such process is found or its command line cannot be read.
+std::string fuseSourceAt(const std::string& point, const std::string& program) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return {};
+    std::string found;
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file("/proc/" + pid + "/cmdline", std::ios::binary);
+        std::vector<std::string> arguments;
+        std::string argument;
+        while (std::getline(file, argument, '\0'))
+            arguments.push_back(argument);
+        if (arguments.empty() || std::filesystem::path(arguments.front()).filename() != program)
+            continue;
+        // The arguments that are no option nor an option's value: the disk, then the mount point.
+        std::vector<std::string> plain;
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            if (arguments[i] == "-o") {
+                ++i;
+                continue;
+            }
+            if (!arguments[i].empty() && arguments[i].front() != '-')
+                plain.push_back(arguments[i]);
+        }
+        if (plain.size() < 2)
+            continue;
+        std::error_code error;
+        const std::filesystem::path cwd = std::filesystem::read_symlink("/proc/" + pid + "/cwd", error);
+        const auto resolved = [&](const std::string& path) {
+            const std::filesystem::path given(path);
+            return (given.is_absolute() || error ? given : cwd / given).lexically_normal();
+        };
+        if (resolved(plain.back()) != std::filesystem::path(point).lexically_normal())
+            continue;
+        found = resolved(plain[plain.size() - 2]).string();
+        break;
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// The cluster the boot sector of the disk or image at `source` gives; none when it cannot be read.
+std::optional<std::uint64_t> clusterBytesAt(const std::string& source) {
+    const FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    unsigned char sector[512] = {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 ||
+        (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) ||
+        ::pread(fd.get(), sector, sizeof sector, 0) != static_cast<ssize_t>(sizeof sector))
+        return std::nullopt;
+    return clusterBytesOfBootSector(sector, sizeof sector);
 }
 
 void formatFromType(long type, DiskFacts& facts) {
@@ -332,21 +413,40 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
             facts.longestNameBytes = static_cast<std::uint32_t>(disk.f_namelen);
     }
     struct statx self {};
-    if (facts.fuse && ::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO, &self) == 0) {
-        if (const auto mount = mountOf(self.stx_dev_major, self.stx_dev_minor)) {
-            std::string name;
-            DiskFormat format = DiskFormat::unknown;
-            if (mount->type == "fuse.fusefat")
-                format = DiskFormat::fat, name = "FAT32";
-            else if (mount->type == "fuse.exfat" || mount->type == "fuseblk.exfat")
-                format = DiskFormat::exfat, name = "exFAT";
-            else if (mount->type == "fuse.ntfs-3g" || mount->type == "fuseblk.ntfs-3g")
-                format = DiskFormat::ntfs, name = "NTFS";
-            else if (!mount->source.empty() && mount->source.front() == '/')
-                format = formatOfDevice(mount->source, name);
-            facts.format = format == DiskFormat::unknown ? DiskFormat::other : format;
-            facts.formatName = name.empty() ? mount->type : name;
+    std::optional<MountEntry> fuseMount;
+    if (facts.fuse && ::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO, &self) == 0)
+        fuseMount = mountOf(self.stx_dev_major, self.stx_dev_minor);
+    if (const auto& mount = fuseMount) {
+        std::string name;
+        DiskFormat format = DiskFormat::unknown;
+        if (mount->type == "fuse.fusefat")
+            format = DiskFormat::fat, name = "FAT32";
+        else if (mount->type == "fuse.exfat" || mount->type == "fuseblk.exfat")
+            format = DiskFormat::exfat, name = "exFAT";
+        else if (mount->type == "fuse.ntfs-3g" || mount->type == "fuseblk.ntfs-3g")
+            format = DiskFormat::ntfs, name = "NTFS";
+        else if (!mount->source.empty() && mount->source.front() == '/')
+            format = formatOfDevice(mount->source, name);
+        facts.format = format == DiskFormat::unknown ? DiskFormat::other : format;
+        facts.formatName = name.empty() ? mount->type : name;
+    }
+    // A FUSE process answers statfs as it likes (fusefat: 1 KB whatever its clusters): the disk's own
+    // boot sector says what a file takes there, where the disk or image it serves can be read.
+    if (fuseMount && (facts.format == DiskFormat::fat || facts.format == DiskFormat::exfat ||
+                      facts.format == DiskFormat::ntfs)) {
+        std::string source = fuseMount->source;
+        if (source.empty() || source.front() != '/') {
+            const auto dot = fuseMount->type.find('.');
+            source = dot == std::string::npos
+                         ? std::string()
+                         : fuseSourceAt(fuseMount->point, fuseMount->type.substr(dot + 1));
         }
+        if (const auto cluster = source.empty() ? std::nullopt : clusterBytesAt(source))
+            facts.allocationBytes = *cluster;
+        else if (facts.format == DiskFormat::fat)
+            facts.allocationBytes = fat32DefaultClusterBytes(
+                static_cast<std::uint64_t>(disk.f_blocks) *
+                static_cast<std::uint64_t>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize));
     }
     if (tag)
         look(folderFd, *tag, facts);
@@ -400,6 +500,59 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
 }
 
 } // namespace
+
+std::optional<std::uint64_t> clusterBytesOfBootSector(const unsigned char* sector, std::size_t size) {
+    if (!sector || size < 512)
+        return std::nullopt;
+    const auto at = [&](std::size_t offset, std::string_view text) {
+        return std::memcmp(sector + offset, text.data(), text.size()) == 0;
+    };
+    const auto le16 = [&](std::size_t offset) {
+        return static_cast<std::uint64_t>(sector[offset]) | static_cast<std::uint64_t>(sector[offset + 1])
+                                                                << 8;
+    };
+    const auto powerOfTwo = [](std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; };
+    if (at(3, "EXFAT   ")) {
+        // Both as powers of two: bytes per sector 2^9 to 2^12, a cluster at most 32 MB.
+        const unsigned sectorShift = sector[108];
+        const unsigned clusterShift = sector[109];
+        if (sectorShift < 9 || sectorShift > 12 || sectorShift + clusterShift > 25)
+            return std::nullopt;
+        return std::uint64_t{1} << (sectorShift + clusterShift);
+    }
+    const std::uint64_t bytesPerSector = le16(11);
+    if (!powerOfTwo(bytesPerSector) || bytesPerSector < 256 || bytesPerSector > 4096)
+        return std::nullopt;
+    if (at(3, "NTFS    ")) {
+        // Sectors per cluster; above 128, the cluster's bytes as a negative power of two (64 KB and up).
+        const unsigned perCluster = sector[13];
+        if (perCluster > 0x80) {
+            const unsigned shift = 256 - perCluster;
+            return shift <= 31 ? std::optional<std::uint64_t>(std::uint64_t{1} << shift) : std::nullopt;
+        }
+        if (!powerOfTwo(perCluster))
+            return std::nullopt;
+        return bytesPerSector * perCluster;
+    }
+    const bool fat = at(82, "FAT32   ") || at(54, "FAT12   ") || at(54, "FAT16   ") || at(54, "FAT     ");
+    if (!fat || sector[510] != 0x55 || sector[511] != 0xAA)
+        return std::nullopt;
+    const std::uint64_t perCluster = sector[13];
+    if (!powerOfTwo(perCluster) || bytesPerSector * perCluster > 256 * 1024)
+        return std::nullopt;
+    return bytesPerSector * perCluster;
+}
+
+std::uint64_t fat32DefaultClusterBytes(std::uint64_t volumeBytes) {
+    constexpr std::uint64_t gigabyte = std::uint64_t{1} << 30;
+    if (volumeBytes <= 8 * gigabyte)
+        return 4096;
+    if (volumeBytes <= 16 * gigabyte)
+        return 8192;
+    if (volumeBytes <= 32 * gigabyte)
+        return 16384;
+    return 32768;
+}
 
 WholeNaming wholeNamingOf(const DiskFacts& facts) {
     if (facts.renamesWithoutReplacing)

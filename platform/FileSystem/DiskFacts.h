@@ -93,7 +93,10 @@ struct DiskFacts {
     // The largest file it holds (FAT32: 4 GiB less a byte); none where there is no such bound.
     std::optional<std::uint64_t> largestFileBytes;
     // What one file takes at least, and the step by which files grow on the disk (its block or cluster
-    // size).
+    // size): what the disk's own boot sector says where it can be read (FAT, exFAT and NTFS through
+    // FUSE: fusefat answers 1 KB to statfs whatever its clusters), else what statfs answers; for FAT
+    // through FUSE whose disk cannot be read, the cluster a FAT32 of its size is formatted with by
+    // default (fat32DefaultClusterBytes).
     std::uint64_t allocationBytes = 4096;
 
     bool operator==(const DiskFacts&) const = default;
@@ -103,6 +106,17 @@ struct DiskFacts {
     // open there, a database grown comes back malformed); the folder tree takes such a disk.
     bool keepsDatabases() const { return appendsToReopenedFiles && growsFilesInPlace; }
 };
+
+// The cluster of the FAT, exFAT or NTFS file system whose boot sector is `sector` (the disk's first
+// `size` bytes, at least 512): bytes per sector times sectors per cluster, as the sector gives them;
+// none for another format's sector, or for figures that make no cluster (not a power of two, beyond
+// what the format allows).
+std::optional<std::uint64_t> clusterBytesOfBootSector(const unsigned char* sector, std::size_t size);
+// The cluster a FAT32 file system of `volumeBytes` is given when it is formatted with the defaults of
+// Windows, which the sticks and cards sold formatted follow: 4 KB up to 8 GB, 8 KB up to 16 GB, 16 KB
+// up to 32 GB, 32 KB beyond (and 4 KB below 8 GB whatever the size, where Windows would give a tiny
+// disk less: counting a larger cluster than the disk's only asks for room to spare).
+std::uint64_t fat32DefaultClusterBytes(std::uint64_t volumeBytes);
 
 // How a file the program makes whole gets its final name on a disk, never over anything:
 enum class WholeNaming {

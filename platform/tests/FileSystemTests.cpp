@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -530,6 +533,70 @@ TEST(DiskFacts, aLookAtALocalDiskFindsItsCallsAndLeavesNothingBehind) {
     setDiskFactsOverride(nullptr);
     EXPECT_TRUE(diskFactsOf(handle.fd(), "t3").hardLinks);
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The cluster a FAT, exFAT or NTFS disk gives a file is read from its boot sector, as each format's
+// maker writes it (images made here with the system's own tools, each at two cluster sizes); a sector
+// of another format, or whose figures make no cluster, gives none.
+TEST(DiskFacts, theClusterIsReadFromTheDisksBootSector) {
+    TemporaryFolder folder{"boot"};
+    const struct {
+        const char* what;
+        const char* maker; // formats the image named at its end
+        const char* size;
+        std::uint64_t cluster;
+    } images[] = {
+        {"FAT32, 4 KB", "mkfs.vfat -F 32 -s 8", "300M", 4096},
+        {"FAT32, 32 KB", "mkfs.vfat -F 32 -s 64", "300M", 32768},
+        {"exFAT, 4 KB", "mkfs.exfat -c 4K", "64M", 4096},
+        {"exFAT, 128 KB", "mkfs.exfat -c 128K", "64M", 131072},
+        {"NTFS, 4 KB", "mkntfs -F -Q -q -c 4096", "64M", 4096},
+        {"NTFS, 64 KB", "mkntfs -F -Q -q -c 65536", "64M", 65536},
+    };
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.what);
+        const fs::path path = folder.file("disk.img");
+        fs::remove(path);
+        if (std::system(("truncate -s " + std::string(image.size) + " '" + path.string() + "' && " +
+                         image.maker + " '" + path.string() + "' >/dev/null 2>&1")
+                            .c_str()) != 0) {
+            std::cout << "skipped: " << image.maker << " is not here\n";
+            continue;
+        }
+        unsigned char sector[512] = {};
+        std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(sector), sizeof sector);
+        EXPECT_EQ(clusterBytesOfBootSector(sector, sizeof sector), image.cluster);
+    }
+
+    unsigned char zeros[512] = {};
+    EXPECT_EQ(clusterBytesOfBootSector(zeros, sizeof zeros), std::nullopt);
+    // A FAT sector with 3 sectors a cluster, and one without its signature.
+    unsigned char fat[512] = {};
+    std::memcpy(fat + 82, "FAT32   ", 8);
+    fat[11] = 0x00, fat[12] = 0x02, fat[13] = 3, fat[510] = 0x55, fat[511] = 0xAA;
+    EXPECT_EQ(clusterBytesOfBootSector(fat, sizeof fat), std::nullopt);
+    fat[13] = 16;
+    EXPECT_EQ(clusterBytesOfBootSector(fat, sizeof fat), 8192u);
+    fat[511] = 0;
+    EXPECT_EQ(clusterBytesOfBootSector(fat, sizeof fat), std::nullopt);
+    EXPECT_EQ(clusterBytesOfBootSector(fat, 100), std::nullopt) << "less than a sector";
+    // NTFS gives clusters of 64 KB and more as a negative power of two.
+    unsigned char ntfs[512] = {};
+    std::memcpy(ntfs + 3, "NTFS    ", 8);
+    ntfs[11] = 0x00, ntfs[12] = 0x02, ntfs[13] = 0xF0;
+    EXPECT_EQ(clusterBytesOfBootSector(ntfs, sizeof ntfs), 65536u);
+
+    // Where the disk cannot be read, FAT32's cluster is the one Windows formats a disk of its size with.
+    constexpr std::uint64_t gigabyte = std::uint64_t{1} << 30;
+    const std::pair<std::uint64_t, std::uint64_t> defaults[] = {{0, 4096},
+                                                                {2 * gigabyte, 4096},
+                                                                {8 * gigabyte, 4096},
+                                                                {12 * gigabyte, 8192},
+                                                                {30 * gigabyte, 16384},
+                                                                {64 * gigabyte, 32768},
+                                                                {2048 * gigabyte, 32768}};
+    for (const auto& [volume, cluster] : defaults)
+        EXPECT_EQ(fat32DefaultClusterBytes(volume), cluster) << volume;
 }
 
 // A disk that renames nothing without replacing, links nothing and makes no file without a name, as

@@ -2,7 +2,9 @@
 // the run's finish writes what it wrote to the disk (held at its flush, as a cheap USB stick holds it
 // for half a minute), the window answers, the progress page says what is left, and CANCEL is taken or,
 // once the run commits, refused in words; no click meant for CANCEL presses DONE, and the log's end is
-// taken after the flush.
+// taken after the flush. The same of a writer that waits for the disk in its own last phase (a
+// database writer's closing flush): a cancel then is said in words until the disk has what was
+// written, and the disk's speed is measured on that wait.
 
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/Ports/Clock.h"
@@ -16,9 +18,11 @@
 #include "app/tests/views/support/EventLoop.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
+#include "catalog-library/tests/support/FakeCreators.h"
 #include "platform/UserDefaults/UserDefaults.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 
@@ -108,6 +112,59 @@ private:
     std::thread::id _thread;
 };
 
+// A writer whose last phase waits for the disk as a database writer's closing flush does: it says that
+// it wraps up its catalog, then that `written` bytes are on their way to the disk, and holds there, on
+// the run's thread, until the test lets it go (a slow stick taking them), then that nothing is left.
+// Its end message names the run it belongs to.
+class WriterHeldAtItsFlush : public testing::FakeFileCreator {
+public:
+    WriterHeldAtItsFlush(std::uint64_t written, std::string name)
+        : _written(written), _name(std::move(name)) {
+        // One photo written, so that a run that ends well is a conversion.
+        buildTasks = [](ConversionCoordinator& coordinator) {
+            coordinator.add(std::make_shared<testing::FakeFileTask>(
+                                "photo", [](auto&, auto&) { return BasicTaskResult::make(true, 1, 1, 0); }),
+                            CoordinatorTaskType::coreTask);
+        };
+    }
+    ~WriterHeldAtItsFlush() override { release(); }
+
+    bool isHeld() const {
+        std::lock_guard lock(_mutex);
+        return _held;
+    }
+    void release() {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+    std::string endMessage() const { return _name + " completed"; }
+
+protected:
+    CreatorRunMessages exportMessages() const override { return {_name + " starts", endMessage()}; }
+    void runPhases(CreatorRun& run) override {
+        testing::FakeFileCreator::runPhases(run);
+        run.publish(messageState("Wrapping up the catalog…"));
+        run.publish(diskFlushState(_written, _written));
+        {
+            std::unique_lock lock(_mutex);
+            _held = true;
+            _changed.notify_all();
+            _changed.wait_for(lock, std::chrono::seconds(20), [this] { return _released; });
+        }
+        run.publish(diskFlushState(_written / 4, _written));
+        run.publish(diskFlushState(0, _written));
+    }
+
+private:
+    std::uint64_t _written;
+    std::string _name;
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    bool _released = false;
+};
+
 std::string contents(const fs::path& path) {
     std::ifstream file(path);
     return {std::istreambuf_iterator<char>(file), {}};
@@ -130,6 +187,8 @@ struct FinishFixture : ::testing::Test {
     std::unique_ptr<ConversionViewController> screen;
     fs::path chosen = home.path / "Out";
     int leaves = 0;
+    // The writer of the next runs; the program's own when empty.
+    std::function<std::shared_ptr<CatalogCreator>(CatalogType, const ConversionOptionsProtocol&)> makeCreator;
 
     FinishFixture() {
         ConversionModel::shared().removeAll();
@@ -139,6 +198,11 @@ struct FinishFixture : ::testing::Test {
         services.defaults = &defaults;
         ConversionRunServices run;
         run.clock = clock;
+        run.makeCreator = [this](CatalogType destination, const ConversionOptionsProtocol& options) {
+            return makeCreator
+                       ? makeCreator(destination, options)
+                       : BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, options);
+        };
         screen = std::make_unique<ConversionViewController>(nullptr, services, run);
         screen->resize(1200, 800);
         screen->show();
@@ -151,6 +215,20 @@ struct FinishFixture : ::testing::Test {
         });
         screen.reset();
         ConversionModel::shared().removeAll();
+    }
+
+    // Runs the window's events for `milliseconds`, noting every text the progress label shows meanwhile.
+    std::vector<std::string> labelsFor(int milliseconds) {
+        std::vector<std::string> seen;
+        runUntil(
+            [&] {
+                const std::string text = progressText().toStdString();
+                if (seen.empty() || seen.back() != text)
+                    seen.push_back(text);
+                return false;
+            },
+            milliseconds);
+        return seen;
     }
 
     // A takeout into a folder tree in `chosen`, the run started; its finish is held by the test.
@@ -308,6 +386,109 @@ TEST_F(FinishFixture, ACancelAsTheRunCommitsIsRefusedInWords) {
     ASSERT_TRUE(exportFolder);
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
     EXPECT_FALSE(fs::exists(*exportFolder / unfinished_output::markerName));
+}
+
+// A cancel while the writer's own last phase waits for the disk (a database writer's closing flush on a
+// slow stick): the page says in words that the run stops once the disk has taken what was written, with
+// what is left, and never "Cancelled" before it has; then "Cancelled", and nothing the cancelled run's
+// writer says after its cancel (its end state says its export completed) reaches the page, nor the
+// page of the next run.
+TEST_F(FinishFixture, ACancelWhileTheWriterWaitsForTheDiskIsTakenInWordsUntilTheDiskHasIt) {
+    std::vector<std::shared_ptr<WriterHeldAtItsFlush>> writers;
+    makeCreator = [&writers](CatalogType,
+                             const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
+        writers.push_back(std::make_shared<WriterHeldAtItsFlush>(
+            40'000'000, "Export " + std::to_string(writers.size() + 1)));
+        return writers.back();
+    };
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return !writers.empty() && writers[0]->isHeld(); }, 60000));
+    ASSERT_TRUE(runUntil([&] { return progressText().startsWith("Writing to the disk: 40 MB left"); }, 5000))
+        << progressText().toStdString();
+    EXPECT_EQ(screen->convertButton()->title(), "CANCEL");
+
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->convertButton()->isEnabled());
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
+    EXPECT_EQ(screen->bottomTabView()->currentIndex(), static_cast<int>(BottomViewType::BottomViewProgress));
+    // The disk takes its time: the page says so all the while.
+    for (const std::string& shown : labelsFor(300))
+        EXPECT_EQ(shown, "Cancelling once the disk has taken what was written (40 MB left)");
+
+    writers[0]->release();
+    std::vector<std::string> shown;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const std::string text = progressText().toStdString();
+            if (shown.empty() || shown.back() != text)
+                shown.push_back(text);
+            return runEnded(ConversionState::idle) && screen->bottomTabView()->currentIndex() ==
+                                                          static_cast<int>(BottomViewType::BottomViewOptions);
+        },
+        20000));
+    for (const std::string& text : labelsFor(300))
+        shown.push_back(text);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("Cancelled", 0), 0u) << shown.back();
+    // Every label up to "Cancelled" is the cancel's own, with what the disk still had; none after it.
+    const auto cancelled = std::find_if(
+        shown.begin(), shown.end(), [](const std::string& text) { return text.rfind("Cancelled", 0) == 0; });
+    for (auto text = shown.begin(); text != cancelled; ++text)
+        EXPECT_EQ(text->rfind("Cancelling once the disk has taken what was written (", 0), 0u) << *text;
+    for (auto text = cancelled; text != shown.end(); ++text)
+        EXPECT_EQ(text->rfind("Cancelled", 0), 0u) << *text;
+    EXPECT_TRUE(fs::is_empty(chosen)) << "the run took back what it made";
+    EXPECT_EQ(leaves, 0);
+
+    // The next run's page shows its own writer's words, never the cancelled one's.
+    ASSERT_EQ(screen->convertButton()->title(), "Next");
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return screen->model().idleState.value() == ConversionState::browse; }));
+    screen->model().destinationURL = chosen;
+    screen->model().setConvertButtonEnabled(true);
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    std::vector<std::string> next;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const std::string text = progressText().toStdString();
+            if (next.empty() || next.back() != text)
+                next.push_back(text);
+            if (writers.size() == 2 && writers[1]->isHeld())
+                writers[1]->release();
+            return runEnded(ConversionState::finished);
+        },
+        60000));
+    for (const std::string& text : next)
+        EXPECT_EQ(text.find(writers[0]->endMessage()), std::string::npos) << text;
+    EXPECT_EQ(progressText(), "Export complete");
+}
+
+// A run whose writer waited for the disk in its own last phase (everything it wrote went to the disk
+// there, so that the finish after it has next to nothing left) measures the disk on that wait: the
+// speed kept for the next estimates onto that disk is what the disk took, not the finish's instant.
+TEST_F(FinishFixture, TheDisksSpeedIsMeasuredOnTheWritersOwnWaitForIt) {
+    std::shared_ptr<WriterHeldAtItsFlush> writer;
+    makeCreator = [&writer](CatalogType,
+                            const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
+        writer = std::make_shared<WriterHeldAtItsFlush>(40'000'000, "Export");
+        return writer;
+    };
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return writer && writer->isHeld(); }, 60000));
+    ASSERT_TRUE(runUntil([&] { return progressText().startsWith("Writing to the disk: 40 MB left"); }, 5000))
+        << progressText().toStdString();
+    // The stick takes 10 seconds for the 40 MB: 4 MB a second.
+    clock->moved = 10;
+    writer->release();
+    ASSERT_TRUE(runUntil([&] { return runEnded(ConversionState::finished); }, 60000));
+    EXPECT_EQ(progressText(), "Export complete");
+    const std::string disk = screen->model().diskKeyOf(chosen);
+    ASSERT_FALSE(disk.empty());
+    const auto speed = conversion_speed::diskWriteSpeed(defaults, disk);
+    ASSERT_TRUE(speed) << "no speed kept for " << disk;
+    EXPECT_GE(*speed, 2'000'000);
+    EXPECT_LE(*speed, 8'000'000);
 }
 
 } // namespace

@@ -56,17 +56,18 @@ private:
     RawValue _rawValue = 0;
 };
 
-// One progress report of an export. An absent field leaves that part of the screen unchanged.
-// While a run waits for its disk to take what it wrote (a database writer's closing checkpoints and its
-// catalog's flush): what is still on its way to the disk and what was written in all, in bytes, as the
-// finish of the run's claim says them (DestinationClaim::FinishProgress::flushing).
-struct CatalogCreationFlushing {
+// What the disk still has to take of what an export wrote, while the export waits for it (a database
+// writer's last phase: its closing checkpoints and its catalog's flush wait for the disk): the bytes
+// still on their way and the bytes written in all, as the claim's finish reports its own flush
+// (DestinationClaim::FinishProgress::flushing). A report of nothing left ends the wait.
+struct CatalogDiskFlush {
     std::uint64_t bytesLeft = 0;
     std::uint64_t bytesInAll = 0;
 
-    bool operator==(const CatalogCreationFlushing&) const = default;
+    bool operator==(const CatalogDiskFlush&) const = default;
 };
 
+// One progress report of an export. An absent field leaves that part of the screen unchanged.
 struct CatalogCreationState {
     std::optional<std::string> message; // already localized
     std::optional<double> mainProgress; // 0…1, overall
@@ -75,8 +76,8 @@ struct CatalogCreationState {
     std::optional<double> videoProgress;
     std::optional<double> albumProgress;
     std::optional<CatalogCreationStateCompletion> completionStatus;
-    // Published while the run waits for its disk (see CatalogCreationFlushing); the last one says 0 left.
-    std::optional<CatalogCreationFlushing> flushing;
+    // The export waits for the disk (CatalogDiskFlush).
+    std::optional<CatalogDiskFlush> diskFlush;
 
     bool operator==(const CatalogCreationState&) const = default;
 };
@@ -85,6 +86,13 @@ struct CatalogCreationState {
 inline CatalogCreationState messageState(std::string message) {
     CatalogCreationState state;
     state.message = std::move(message);
+    return state;
+}
+
+// A report that only says what the disk still has to take of what the export wrote.
+inline CatalogCreationState diskFlushState(std::uint64_t bytesLeft, std::uint64_t bytesInAll) {
+    CatalogCreationState state;
+    state.diskFlush = CatalogDiskFlush{bytesLeft, bytesInAll};
     return state;
 }
 

@@ -178,9 +178,12 @@ void ConversionCoordinator::refuseUnacceptedSource() const {
     throw CatalogError::cannotPrepare(fillLocalizedFormat(
         localized("ConversionCoordinator.Error.SourceNotAccepted",
                   "Reason a conversion does not start: the destination does not take catalogs of the "
-                  "source's kind. Takes 2 %@ parameters: the source kind and the destination kind.",
-                  "A %@ catalog cannot be converted into a %@ catalog."),
-        {catalog_type::description(source), catalog_type::description(options.catalogType)}));
+                  "source's kind. Takes 2 %@ parameters: the source kind with its article, at the start "
+                  "of the sentence (\"An Apple Photos\"), and the destination kind with its article (\"a "
+                  "Luminar AI\").",
+                  "%1$@ catalog cannot be converted into %2$@ catalog."),
+        {catalog_type::withIndefiniteArticle(source, true),
+         catalog_type::withIndefiniteArticle(options.catalogType)}));
 }
 
 void ConversionCoordinator::refuseDiskThatLosesDatabases() const {
@@ -208,11 +211,11 @@ void ConversionCoordinator::refuseDiskThatLosesDatabases() const {
                   "Reason a conversion into a catalog does not start: the disk of the chosen folder, as this "
                   "computer reads it, loses what is added to a file it reopens, so no catalog database is "
                   "whole there. Takes 3 %@ parameters: the folder chosen, the disk's format (\"FAT32\") and "
-                  "the destination kind.",
-                  "The disk of '%1$@' (%2$@) cannot keep a %3$@ catalog whole: this computer loses what is "
+                  "the destination kind with its article (\"an Apple Photos\").",
+                  "The disk of '%1$@' (%2$@) cannot keep %3$@ catalog whole: this computer loses what is "
                   "added to a file there once it was reopened. Choose a folder on a disk formatted as exFAT, "
                   "NTFS or ext4, or convert into a folder tree, which this disk holds."),
-        {chosen.string(), disk.formatName, catalog_type::description(options.catalogType)}));
+        {chosen.string(), disk.formatName, catalog_type::withIndefiniteArticle(options.catalogType)}));
 }
 
 bool ConversionCoordinator::readSourceOnly() {

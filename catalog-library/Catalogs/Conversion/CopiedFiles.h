@@ -82,11 +82,16 @@ TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows);
 // The report's rows of the copies, one per copy not made as planned, each photo named as the
 // photographer knows it: a copy whose name the disk does not take, under the name it took ("Written as
 // IMG_21.jpg on the exFAT disk: IMG?2.jpg holds a character Windows refuses…", whatever free name it
-// took), a copy made under another name that the writer's rows followed ("Copied as
-// IMG_11.jpg: IMG_1.jpg or a file beside it of its base name was taken in its folder"; a folder tree's
-// copy numbered by its own rule for two of one name is no change), a copy kept as a reference
-// (keptAsReferenceText), and a preview whose copy could not be made, which no row keeps
-// (previewNotCopiedText). A photo's copy that failed or was refused has its task's row already.
+// took), a copy whose name holds what no copy's name holds, a control character or a "/", on any disk
+// ("Written as bell_1.jpg: bell␇1.jpg holds a control character…",
+// destination_names::unwrittenCharactersText), a copy made under another name that the writer's rows
+// followed ("Copied as IMG_11.jpg: IMG_1.jpg or a file beside it of its base name was taken in its
+// folder"), a copy numbered beside a twin of its folder, another spelling of its name that a Mac or a
+// disk that folds case takes for it ("Copied as img_11.jpg: img_1.jpg is one name with IMG_1.JPG…",
+// twinNumberedText; a folder tree's copy numbered by its own rule for two of the very same name is no
+// change), a copy kept as a reference (keptAsReferenceText), and a preview whose copy could not be
+// made, which no row keeps (previewNotCopiedText). A photo's copy that failed or was refused has its
+// task's row already.
 void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
 
 // The report's one row of a photo or video whose copy could not be made and that the destination keeps
@@ -100,6 +105,10 @@ std::string previewNotCopiedText();
 // The report's one row of a copy that took another name than the one planned: "Copied as <taken>:
 // <planned> or a file beside it of its base name was taken in its folder".
 std::string madeUnderAnotherNameText(const std::string& planned, const std::string& taken);
+// The report's one row of a copy numbered beside `twin`, another photo's copy of its folder whose name
+// is one with `planned` where case and accents are not told apart: "Copied as <taken>: <planned> is one
+// name with <twin> beside it wherever case and accents are not told apart (…)".
+std::string twinNumberedText(const std::string& planned, const std::string& taken, const std::string& twin);
 
 } // namespace copied_files
 

@@ -442,7 +442,7 @@ void DatabaseDestinationCreator::closeDatabasesSaying(CreatorRun& run) {
             }
     const auto say = [&](std::uint64_t left) {
         CatalogCreationState state;
-        state.flushing = CatalogCreationFlushing{std::min(left, inAll), inAll};
+        state.diskFlush = CatalogDiskFlush{std::min(left, inAll), inAll};
         run.publish(state);
     };
     say(inAll);

@@ -93,6 +93,58 @@ std::string_view untranslatedDescription(CatalogType type) {
     return of(type).description;
 }
 
+namespace {
+
+// Whether an English name begins with a vowel sound: a vowel letter, but for the ones read as a
+// consonant there ("Unified", "Useful", "Euro", "One").
+bool beginsWithVowelSound(std::string_view name) {
+    if (name.empty())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto startsWith = [&](std::string_view prefix) {
+        if (name.size() < prefix.size())
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            if (lower(name[i]) != prefix[i])
+                return false;
+        return true;
+    };
+    for (const std::string_view consonantSound : {"uni", "use", "usu", "uti", "eu", "one", "once"})
+        if (startsWith(consonantSound))
+            return false;
+    const char first = lower(name.front());
+    return first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u';
+}
+
+} // namespace
+
+std::string withIndefiniteArticle(CatalogType type, bool sentenceStart) {
+    const std::string name = description(type);
+    const bool an = beginsWithVowelSound(name);
+    const std::string format =
+        an ? (sentenceStart ? localized("CatalogKind.Article.AnAtStart",
+                                        "A kind's name after its article, at the start of a sentence, before "
+                                        "a vowel sound. Takes 1 %@ parameter: the kind's name",
+                                        "An %@")
+                            : localized("CatalogKind.Article.An",
+                                        "A kind's name after its article, before a vowel sound (\"an Apple "
+                                        "Photos catalog\"). Takes 1 %@ parameter: the kind's name",
+                                        "an %@"))
+           : (sentenceStart ? localized("CatalogKind.Article.AAtStart",
+                                        "A kind's name after its article, at the start of a sentence. Takes "
+                                        "1 %@ parameter: the kind's name",
+                                        "A %@")
+                            : localized("CatalogKind.Article.A",
+                                        "A kind's name after its article (\"a Lightroom Classic catalog\"). "
+                                        "Takes 1 %@ parameter: the kind's name",
+                                        "a %@"));
+    // The one parameter of the format; a format without it names the kind after it.
+    std::string text = format;
+    if (const auto at = text.find("%@"); at != std::string::npos)
+        return text.replace(at, 2, name);
+    return text + " " + name;
+}
+
 std::string shortName(CatalogType type) {
     const auto& row = of(type);
     return row.shortName ? std::string(*row.shortName) : description(type);

@@ -62,6 +62,11 @@ std::string description(CatalogType type);
 // folder names and analytics events, which must change neither with the interface language nor
 // with the display name.
 std::string_view untranslatedDescription(CatalogType type);
+// The display name with the indefinite article a text puts before it: "an Apple Photos", "an iView
+// MediaPro", "a Lightroom Classic" ("an" before a vowel sound: a name that begins with a, e, i, o or
+// u, but for those that sound as a "y" or a "w" there, "Unified", "Euro", "One"), each article worded
+// by the string table; `sentenceStart` for one that begins a sentence ("An Apple Photos").
+std::string withIndefiniteArticle(CatalogType type, bool sentenceStart = false);
 std::string shortName(CatalogType type);
 // The extension of the kind's catalog file or package; "" for the folder kinds; none where the
 // kind has no catalog file.

@@ -31,10 +31,12 @@
 #include "catalog-library/tests/support/WritersOnDisks.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -259,6 +261,36 @@ TEST(DestinationNames, eachNameWrittenOtherwiseIsOneRowNamingTheFileThatHoldsThe
               "Written as CON_.jpg on the NTFS disk: CON.jpg is a name Windows keeps for a device");
 }
 
+// A row names the photo by what its name held: each control character as its picture, a byte that
+// begins no character as the replacement character, every character of a text as it is.
+TEST(DestinationNames, aRowShowsWhatTheNameHeld) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"bell\x07"
+         "1.jpg",
+         "bell\xE2\x90\x87"
+         "1.jpg"},
+        {"tab\tand\nline.jpg", "tab\xE2\x90\x89"
+                               "and\xE2\x90\x8Aline.jpg"},
+        {"del\x7F.jpg", "del\xE2\x90\xA1.jpg"},
+        {"c1\xC2\x85.jpg", "c1<U+0085>.jpg"},
+        {"latin1\xE9.jpg", "latin1\xEF\xBF\xBD.jpg"},
+        {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"Caf\xC3\xA9 \xF0\x9F\x93\xB7.jpg", "Caf\xC3\xA9 \xF0\x9F\x93\xB7.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(destination_names::shownName(c.name), c.shown) << c.shown;
+    setLocalizationTable({});
+    EXPECT_EQ(destination_names::unwrittenCharactersText("bell\x07"
+                                                         "1.jpg",
+                                                         "bell_1.jpg"),
+              "Written as bell_1.jpg: bell\xE2\x90\x87"
+              "1.jpg holds a control character, a \"/\" or bytes that are not text, which no name of a "
+              "file this conversion writes holds");
+}
+
 // A name that begins with a dot would be hidden on every desktop: it gets a "_" before it, on every
 // disk, and says so.
 TEST(DestinationNames, aNameThatWouldBeHiddenIsMadeVisibleOnEveryDisk) {
@@ -378,6 +410,10 @@ Source makeSource(const fs::path& folder) {
          "e.jpg",
          true},
         {"STRASSE.jpg", true},
+        // A control character, which no name of a copy holds on any disk.
+        {"bell\x07"
+         "10.jpg",
+         true},
     };
     LightroomClassicCatalog catalog(source.catalog);
     catalog.db().execute("BEGIN");
@@ -556,10 +592,17 @@ Written writtenBelow(const fs::path& out) {
     return written;
 }
 
+// Whether `name` holds what no name of a copy holds on any disk (a control character).
+bool holdsUnwrittenCharacters(const std::string& name) {
+    return safeComponent(name, "file") != name;
+}
+
 // Every photo of the source is one file of the output, under a name the disk takes, no two names of a
-// folder one name; on a disk of Windows every photo whose name it does not take has its row, and
-// `undated` names the undated photos' folder. The output is named after the name typed for it, as the
-// disk takes it.
+// folder one name; every photo written under another name than its own has its row naming the file
+// that holds it (a twin numbered beside the other spelling of its name, a control character, on every
+// disk); on a disk of Windows every photo whose name it does not take has its row of the disk's rules,
+// and `undated` names the undated photos' folder. The output is named after the name typed for it, as
+// the disk takes it.
 void expectWrittenAsTheDiskTakes(const Source& source, const ExportRun& run, const fs::path& out,
                                  bool windows) {
     ASSERT_TRUE(run.completed && run.result) << run.failure;
@@ -573,13 +616,23 @@ void expectWrittenAsTheDiskTakes(const Source& source, const ExportRun& run, con
                 copies.push_back(path);
         ASSERT_EQ(copies.size(), 1u) << "the photo's copies";
         const std::string& copy = copies.front();
+        const std::string copied = fs::path(copy).filename().string();
+        if (copied != name) {
+            const auto rows = rowsAbout(*run.result, name);
+            EXPECT_TRUE(
+                std::any_of(rows.begin(), rows.end(),
+                            [&](const std::string& row) { return row.find(copied) != std::string::npos; }))
+                << "written as " << copy << " without a row saying so\n"
+                << run.result->csvReport();
+        }
         EXPECT_EQ(fs::path(copy).parent_path().filename().string() == (windows ? "Undated" : "???"),
                   name == "undated.jpg")
             << copy;
         if (!windows) {
-            EXPECT_TRUE(fs::path(copy).filename() == name ||
+            const std::string own = safeComponent(name, "file");
+            EXPECT_TRUE(fs::path(copy).filename() == own ||
                         foldedName(fs::path(copy).stem().string())
-                                .rfind(foldedName(fs::path(name).stem().string()), 0) == 0)
+                                .rfind(foldedName(fs::path(own).stem().string()), 0) == 0)
                 << copy;
             if (name.starts_with("Stra") || name == "STRASSE.jpg") {
                 EXPECT_EQ(fs::path(copy).filename(), name) << "not the other's twin";
@@ -595,7 +648,7 @@ void expectWrittenAsTheDiskTakes(const Source& source, const ExportRun& run, con
         std::vector<std::string> said;
         for (const auto& row : rowsAbout(*run.result, name))
             if (row.rfind("Written as ", 0) == 0)
-                said.push_back(row.substr(11, row.find(" on the ") - 11));
+                said.push_back(row.substr(11, std::min(row.find(" on the "), row.find(": ")) - 11));
         EXPECT_EQ(said, std::vector<std::string>{fs::path(copy).filename().string()})
             << copy << "\n"
             << run.result->csvReport();
@@ -607,8 +660,11 @@ void expectWrittenAsTheDiskTakes(const Source& source, const ExportRun& run, con
         }
         EXPECT_TRUE(folded[folder].insert(foldedName(name)).second) << "a second name of " << (folder / name);
     }
+    // A disk that takes every name changes none but those no disk's copies hold.
     if (!windows) {
-        EXPECT_TRUE(renamedRows(*run.result).empty()) << run.result->csvReport();
+        for (const auto& row : renamedRows(*run.result)) {
+            EXPECT_TRUE(holdsUnwrittenCharacters(row.substr(0, row.find(": ")))) << row;
+        }
     }
 }
 

@@ -1901,7 +1901,7 @@ TEST_F(UnfinishedOutput, aDatabaseWriterWaitingForItsDiskSaysSoAndACancelThenEnd
             const UserTree before = record(out);
             std::mutex mutex;
             std::condition_variable said;
-            std::vector<CatalogCreationFlushing> flushes;
+            std::vector<CatalogDiskFlush> flushes;
             bool held = false;
             DatabaseDestinationCreator::setClosingHook([&] {
                 // Held until the run said at least once, from its wait, what is still on its way.
@@ -1912,10 +1912,10 @@ TEST_F(UnfinishedOutput, aDatabaseWriterWaitingForItsDiskSaysSoAndACancelThenEnd
             const auto run =
                 convert(source, writer.make(out),
                         [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
-                            if (!state.flushing)
+                            if (!state.diskFlush)
                                 return;
                             std::lock_guard lock(mutex);
-                            flushes.push_back(*state.flushing);
+                            flushes.push_back(*state.diskFlush);
                             said.notify_all();
                             if (cancel && flushes.size() == 1)
                                 coordinator.cancel({});

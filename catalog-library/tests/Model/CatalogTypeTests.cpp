@@ -60,6 +60,38 @@ TEST(CatalogType, tablesTellTheKindsApart) {
     EXPECT_EQ(versionsCollectionName(CatalogType::LuminarAI), std::make_pair(std::string_view(""), false));
 }
 
+// A kind's name takes "an" where it begins with a vowel sound, in the middle of a sentence and at its
+// start; the table reaches every kind, so that a name added later is read by the same rule.
+TEST(CatalogType, aKindsNameTakesTheArticleOfItsFirstSound) {
+    const struct {
+        CatalogType kind;
+        const char* within;
+        const char* atStart;
+    } kinds[] = {
+        {CatalogType::NewApplePhotos, "an Apple Photos", "An Apple Photos"},
+        {CatalogType::ApplePhotos, "an Apple Photos (legacy)", "An Apple Photos (legacy)"},
+        {CatalogType::Aperture, "an Apple Aperture", "An Apple Aperture"},
+        {CatalogType::iViewMedia, "an iView MediaPro", "An iView MediaPro"},
+        {CatalogType::Instagram, "an Instagram", "An Instagram"},
+        {CatalogType::Lightroom, "a Lightroom", "A Lightroom"},
+        {CatalogType::CaptureOne, "a Capture One", "A Capture One"},
+        {CatalogType::LuminarAI, "a Luminar AI", "A Luminar AI"},
+        {CatalogType::MediaPro, "a Phase One Media Pro", "A Phase One Media Pro"},
+        {CatalogType::MigratedAperture, "a Migrated Apple Aperture", "A Migrated Apple Aperture"},
+        {CatalogType::GooglePhotos, "a Google Photos", "A Google Photos"},
+    };
+    for (const auto& row : kinds) {
+        SCOPED_TRACE(row.within);
+        EXPECT_EQ(withIndefiniteArticle(row.kind), row.within);
+        EXPECT_EQ(withIndefiniteArticle(row.kind, true), row.atStart);
+    }
+    for (const CatalogType kind : allCases()) {
+        const std::string name = description(kind);
+        const std::string within = withIndefiniteArticle(kind);
+        EXPECT_TRUE(within == "a " + name || within == "an " + name) << within;
+    }
+}
+
 // The descriptor the Capture One family registers names the generation that is installed.
 class InstalledCaptureOne : public CatalogApp {
 public:

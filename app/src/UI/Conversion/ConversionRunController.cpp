@@ -59,6 +59,7 @@ struct ConversionRunController::Run {
     std::optional<FileRoomTally> copiedFiles;
     std::optional<std::int64_t> catalogBytes;
     std::optional<std::int64_t> journalBytes;
+    std::optional<FileRoomTally> besideFiles;
     // The disk of the chosen folder, as its finishes' speed is kept, what they measured of it and the
     // seconds this run's finish is expected to take there (main thread, then read-only).
     std::string diskKey;
@@ -78,6 +79,8 @@ struct ConversionRunController::Run {
     std::atomic<bool> cleanedUp{false};
     // The run's failure was shown, with what its take-back kept (main thread, read by its clean-up).
     std::atomic<bool> failureShown{false};
+    // The cancelled run's page says "Cancelled": nothing of the run is shown after it (main thread).
+    bool cancelledShown = false;
     // Guarded by the controller's mutex: the run's export folder and its claim, which writes the
     // run's logs, hands the writer the folder and takes everything back when the run does not finish.
     std::optional<fs::path> exportFolder;
@@ -186,6 +189,7 @@ void ConversionRunController::startConversion() {
     run->copiedFiles = _model.estimatedCopyFiles;
     run->catalogBytes = _model.estimatedCatalogBytes;
     run->journalBytes = _model.estimatedJournalBytes;
+    run->besideFiles = _model.estimatedBesideFiles;
     run->diskKey = _model.diskKeyOf(run->chosenFolder);
     run->diskWriteSpeed = _model.diskWriteSpeedOf(run->chosenFolder);
     if (run->diskWriteSpeed)
@@ -249,6 +253,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     input.copiedFiles = run->copiedFiles;
     input.catalogBytes = run->catalogBytes;
     input.journalBytes = run->journalBytes;
+    input.besideFiles = run->besideFiles;
     input.destinationFolder = run->chosenFolder;
     // The facts may take the file system a while (offline network folders): they are gathered off
     // the main thread, then the questions are asked there in their order.
@@ -287,6 +292,10 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                 else
                     QUOR_LOG_WARNING(self->_services.logger, "The disk of {} cannot be looked at: {}",
                                      input.destinationFolder->string(), std::strerror(errno));
+                // What killed runs left there, which the run writes beside.
+                auto leftovers = DestinationFolderChoice::leftoversBeside(*input.destinationFolder);
+                input.facts.leftoversBeside = std::move(leftovers.places);
+                input.facts.writtenBeside = std::move(leftovers.writtenInto);
             }
         }
         self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
@@ -358,30 +367,43 @@ void ConversionRunController::cancelConversion() {
             tokens = run->progressTokens;
         }
     }
-    postToMain([](ConversionRunController& self) {
-        self._view.showCancelling();
-        self._model.goBackState.accept(true);
-        // Back to the options of the destination's tab, as the button's "Next" then says.
-        self._view.showSelectedDestinationTab();
-    });
     for (const auto& token : tokens) {
         if (token)
             token->cancel();
     }
     if (coordinator && run) {
+        // The export stops at its next check, or, where it waits for the disk to take what it wrote (a
+        // database writer's last phase), once the disk has: until then the page says so, with what is
+        // left, and the run is not said to be cancelled before it is.
+        postToMain([](ConversionRunController& self) {
+            self._view.showCancelling();
+            self.showCancellingProgress();
+        });
         std::weak_ptr<ConversionRunController> weak = weak_from_this();
         coordinator->cancel([weak, run] {
             if (auto self = weak.lock()) {
                 self->cleanUp(run);
                 self->_model.idleState.accept(ConversionState::idle);
                 self->endRun(run);
+                self->postToMain([](ConversionRunController& screen) {
+                    screen._model.goBackState.accept(true);
+                    // Back to the options of the destination's tab, as the button's "Next" then says.
+                    screen._view.showSelectedDestinationTab();
+                });
+                self->postCancelledDisplay(run->reader, run);
             }
         });
-    } else {
-        if (run)
-            cleanUp(run);
-        endRun(run);
+        return;
     }
+    postToMain([](ConversionRunController& self) {
+        self._view.showCancelling();
+        self._model.goBackState.accept(true);
+        // Back to the options of the destination's tab, as the button's "Next" then says.
+        self._view.showSelectedDestinationTab();
+    });
+    if (run)
+        cleanUp(run);
+    endRun(run);
     postCancelledDisplay(run ? run->reader : _model.acHelper, run);
 }
 
@@ -471,6 +493,10 @@ void ConversionRunController::postCancelledDisplay(const std::shared_ptr<Catalog
         reader ? catalog_type::description(reader->getCatalogType()) : std::string();
     const std::string catalogName = reader ? reader->getCatalogName() : std::string();
     postToMain([catalogType, catalogName, run](ConversionRunController& self) {
+        // A run's cancellation is told once, however many of its ends asked for it.
+        if (run && std::exchange(run->cancelledShown, true))
+            return;
+        self._flushShown.reset();
         self._model.showBottomView(BottomViewType::BottomViewOptions);
         self._model.goBackState.accept(true);
         // What the take-back kept, when it is over by now (else its own end shows it).
@@ -660,23 +686,44 @@ void ConversionRunController::updatePace(double writtenShare) {
 }
 
 void ConversionRunController::updateFlushProgress(std::uint64_t left, std::uint64_t all) {
-    if (!_flushPace)
-        return;
-    const Date now = _services.clock->now();
-    const auto secondsLeft = _flushPace->secondsLeft(left, all, now);
     bool cancelled = false;
     {
         std::lock_guard lock(_mutex);
         cancelled = _activeRun && _activeRun->finishPhase == FinishPhase::cancelled;
     }
+    showFlushProgress(left, all, cancelled);
+}
+
+namespace {
+
+std::string cancellingWhileWritingText(std::uint64_t left) {
+    return fillLocalizedFormat(localized("ConversionController.Progress.CancellingFinishLeft",
+                                         "The progress label of a run cancelled while it writes to the disk. "
+                                         "Takes 1 %@ parameter: what is left to write (\"12.3 MB\")",
+                                         "Cancelling once the disk has taken what was written (%@ left)"),
+                               {fileSizeText(left)});
+}
+
+} // namespace
+
+void ConversionRunController::showCancellingProgress() {
+    // A run waiting for the disk says what is left of it; any other stops at its next step.
+    _view.showProgressMessage(_flushShown ? cancellingWhileWritingText(*_flushShown)
+                                          : localized("ConversionController.Progress.Cancelling",
+                                                      "The progress label of a run cancelled while it "
+                                                      "converts, until it has stopped",
+                                                      "Cancelling…"));
+}
+
+void ConversionRunController::showFlushProgress(std::uint64_t left, std::uint64_t all, bool cancelled) {
+    if (!_flushPace)
+        return;
+    const Date now = _services.clock->now();
+    const auto secondsLeft = _flushPace->secondsLeft(left, all, now);
+    _flushShown = left > 0 ? std::optional<std::uint64_t>(left) : std::nullopt;
     const std::string bytes = fileSizeText(left);
     if (cancelled)
-        _view.showProgressMessage(fillLocalizedFormat(
-            localized("ConversionController.Progress.CancellingFinishLeft",
-                      "The progress label of a run cancelled while it writes to the disk. Takes 1 %@ "
-                      "parameter: what is left to write (\"12.3 MB\")",
-                      "Cancelling once the disk has taken what was written (%@ left)"),
-            {bytes}));
+        _view.showProgressMessage(cancellingWhileWritingText(left));
     else if (secondsLeft && left > 0)
         _view.showProgressMessage(fillLocalizedFormat(
             localized("ConversionController.Progress.WritingToDiskLeftAbout",
@@ -691,7 +738,7 @@ void ConversionRunController::updateFlushProgress(std::uint64_t left, std::uint6
                       "parameter: what is left to write (\"12.3 MB\")",
                       "Writing to the disk: %@ left"),
             {bytes}));
-    if (!secondsLeft)
+    if (cancelled || !secondsLeft)
         return;
     // The run's whole duration, its finish's time at the speed it shows.
     std::string text = abbreviatedDuration(now.timeIntervalSince(_runStarted) + *secondsLeft);
@@ -732,8 +779,8 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     auto claim = DestinationFolderChoice::claimExportFolder(
         *chosen, std::string(catalog_type::untranslatedDescription(run->destination)));
     if (!claim) {
-        showUnknownError(claim.error().errorDescription());
-        return endWithGoBack();
+        refuseChosenFolder(run, claim.error());
+        return;
     }
     const std::optional<fs::path> exportFolder = (*claim)->folder();
     bool cancelledDuringCreation = false;
@@ -756,16 +803,20 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     const Date started = _services.clock->now();
     const std::optional<double> estimated = run->assumedPaceSeconds;
     const double finishing = run->expectedFinishSeconds;
-    postToMain([source, destination, started, estimated, finishing](ConversionRunController& self) {
-        self._pace.emplace(started, estimated.value_or(0));
-        self._runStarted = started;
-        self._expectedFinishSeconds = finishing;
-        self._flushPace.reset();
-        self._shownProjection.clear();
-        self._model.showBottomView(BottomViewType::BottomViewProgress);
-        self._view.showRunningScreen(source, destination);
-        self._view.showPreparing();
-    });
+    const std::optional<double> diskSpeed = run->diskWriteSpeed;
+    postToMain(
+        [source, destination, started, estimated, finishing, diskSpeed](ConversionRunController& self) {
+            self._pace.emplace(started, estimated.value_or(0));
+            self._runStarted = started;
+            self._expectedFinishSeconds = finishing;
+            // Every wait of the run for its disk, its writer's and its finish's, measures the disk.
+            self._flushPace.emplace(diskSpeed);
+            self._flushShown.reset();
+            self._shownProjection.clear();
+            self._model.showBottomView(BottomViewType::BottomViewProgress);
+            self._view.showRunningScreen(source, destination);
+            self._view.showPreparing();
+        });
     if (auto* recorder = analytics())
         recorder->startEvent("Conversion_Time");
 
@@ -822,9 +873,10 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         // The parts that moved since the main queue last showed them.
         auto reading = CoalescedDelivery<unsigned>::make(
             [](unsigned& parts, const unsigned& newer) { parts |= newer; },
-            [weak, fractions](const unsigned& parts) {
+            [weak, fractions, run](const unsigned& parts) {
                 auto self = weak.lock();
-                if (!self)
+                // A cancelled run's reading is over for its page.
+                if (!self || run->cancelled)
                     return;
                 for (std::size_t part = 0; part < 3; ++part) {
                     if (parts & (1u << part))
@@ -858,8 +910,8 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     // whenever it is free for it, never a backlog.
     auto preparingMessages = CoalescedDelivery<std::string>::make(
         [](std::string& message, const std::string& newer) { message = newer; },
-        [weak](const std::string& message) {
-            if (auto self = weak.lock())
+        [weak, run](const std::string& message) {
+            if (auto self = weak.lock(); self && !run->cancelled)
                 self->_view.showProgressMessage(message);
         });
     coordinator->prepare()
@@ -889,12 +941,16 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         _services.beforeExport();
 
     auto states = CoalescedDelivery<CatalogCreationState>::make(
-        mergeCreationState, [weak](const CatalogCreationState& state) {
+        mergeCreationState, [weak, run](const CatalogCreationState& state) {
             auto screen = weak.lock();
-            if (!screen)
+            // What a cancelled run's writer says after the cancel (its end state says its export
+            // completed) never reaches its page, nor the page of the run after it.
+            if (!screen || run->cancelled)
                 return;
-            if (state.message)
+            if (state.message) {
+                screen->_flushShown.reset();
                 screen->_view.showProgressMessage(*state.message);
+            }
             if (state.mainProgress) {
                 const double overall = PercentProgress::writingFraction(*state.mainProgress);
                 screen->_view.showMainProgress(overall);
@@ -915,6 +971,16 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
                 }
             }
         });
+    // The writer's own wait for the disk (a database writer's last phase) is told as the finish's is:
+    // what is left, and once cancelled, that the run stops once the disk has taken it.
+    auto writerFlushes = CoalescedDelivery<CatalogDiskFlush>::make(
+        [](CatalogDiskFlush& pending, const CatalogDiskFlush& newer) { pending = newer; },
+        [weak, run](const CatalogDiskFlush& flush) {
+            auto screen = weak.lock();
+            if (!screen || run->cancelledShown)
+                return;
+            screen->showFlushProgress(flush.bytesLeft, flush.bytesInAll, run->cancelled);
+        });
     auto self = shared_from_this();
     coordinator
         ->exportCatalog([self, run](const CatalogCreatorResult& result) {
@@ -925,24 +991,62 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
             }
             DispatchQueue::main().async([self, run, copy] { self->handleResult(run, *copy); });
         })
-        .subscribe([states](const CatalogCreationState& state) { states->push(state); },
-                   [self, run](std::exception_ptr error) { self->failExport(run, error); },
-                   [self, run, options, states] {
-                       // The writer's end state says its export completed; the run is not done
-                       // before its finish wrote everything to the disk.
-                       states->push(messageState(
-                           localized("ConversionController.Progress.WritingToDisk",
-                                     "The progress label of a run that writes to the disk what it wrote, "
-                                     "before it says how much is left",
-                                     "Writing to the disk…")));
-                       self->finishRun(run, options);
-                   })
+        .subscribe(
+            [states, writerFlushes](const CatalogCreationState& state) {
+                if (state.diskFlush)
+                    writerFlushes->push(*state.diskFlush);
+                CatalogCreationState rest = state;
+                rest.diskFlush.reset();
+                if (rest != CatalogCreationState{})
+                    states->push(rest);
+            },
+            [self, run](std::exception_ptr error) { self->failExport(run, error); },
+            [self, run, options, states] {
+                // The writer's end state says its export completed; the run is not done
+                // before its finish wrote everything to the disk.
+                states->push(messageState(
+                    localized("ConversionController.Progress.WritingToDisk",
+                              "The progress label of a run that writes to the disk what it wrote, "
+                              "before it says how much is left",
+                              "Writing to the disk…")));
+                self->finishRun(run, options);
+            })
         .disposed(bag);
     if (run->cancelled)
         coordinator->clearCancellation();
     // A run that exported well may go back once its finish is over.
     if (!run->exportEnded)
         _model.goBackState.accept(true);
+}
+
+void ConversionRunController::refuseChosenFolder(const std::shared_ptr<Run>& run,
+                                                 const DestinationClaimError& refusal) {
+    QUOR_LOG_ERROR(_services.logger, "The conversion cannot write into {}: {}",
+                   run->chosenFolder ? run->chosenFolder->string() : std::string(), refusal.what());
+    // What a conversion left unfinished there is named as such: the folder is not broken, and the
+    // text says what may be done with it.
+    const auto leftover =
+        run->chosenFolder ? unfinished_output::unfinishedPlaceOf(*run->chosenFolder) : std::nullopt;
+    const std::string title =
+        leftover && !leftover->running
+            ? localized("ConversionController.Alert.Title.LeftoverRefused",
+                        "The title of the alert of a conversion refused because the chosen folder holds, or "
+                        "lies in, what a conversion that did not finish left",
+                        "This folder holds an unfinished conversion")
+            : localized("ConversionController.Alert.Title.FolderRefused",
+                        "The title of the alert of a conversion that cannot write into the chosen folder "
+                        "(another conversion writes there, it cannot be written, it is reached through a "
+                        "link)",
+                        "The conversion cannot write into this folder");
+    const std::string message = refusal.what();
+    postToMain([run, title, message](ConversionRunController& self) {
+        if (self._services.alerts)
+            self._services.alerts->runModal(AlertRequest{title, message, {}, AlertStyle::critical});
+        // Nothing was written: the screen is ready for the next step, the folder page as it was
+        // before Convert (another folder may be chosen there), with no run to cancel.
+        if (self._model.idleState.value() == ConversionState::running)
+            self.returnFromPreflight(run);
+    });
 }
 
 void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options) {
@@ -1108,7 +1212,7 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
     if (run.bytesToCopy)
         return fullDiskText(*run.chosenFolder,
                             destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
-                                              run.catalogBytes, run.journalBytes),
+                                              run.catalogBytes, run.journalBytes, run.besideFiles),
                             run.destinationFreeBytes, writing);
     if (run.destinationDisk) {
         DestinationRoom room;
@@ -1158,7 +1262,9 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
 
 void ConversionRunController::beginFinish(const std::shared_ptr<Run>& run,
                                           const std::shared_ptr<CatalogCreatorResult>& stored) {
-    _flushPace.emplace(run->diskWriteSpeed);
+    // The finish is the run's last wait for its disk: measured with the writer's own.
+    if (!_flushPace)
+        _flushPace.emplace(run->diskWriteSpeed);
     _runsInFlight->fetch_add(1);
     auto self = shared_from_this();
     DispatchQueue::global(QualityOfService::userInitiated).async([self, run, stored] {

@@ -29,6 +29,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 
 #include <atomic>
 #include <filesystem>
@@ -163,6 +164,12 @@ public:
 private:
     struct Run;
 
+    // A wait of the run for its disk (its writer's last phase, or its finish): what is left and the
+    // time it takes, or, for a run cancelled meanwhile, that it stops once the disk has taken it.
+    void showFlushProgress(std::uint64_t left, std::uint64_t all, bool cancelled);
+    // What the page says of a run cancelled during its export until it has stopped.
+    void showCancellingProgress();
+
     void enterBrowseStep();
     void startConversion();
     // Gathers the facts off the main thread, asks the questions on it, then watches the verdict.
@@ -172,6 +179,10 @@ private:
     // page as it was before Convert (main thread).
     void returnFromPreflight(const std::shared_ptr<Run>& run);
     void doConvertCatalog(const std::shared_ptr<Run>& run);
+    // The chosen folder takes no export folder (what a run left unfinished there, a folder that
+    // cannot be written): the alert names it as what it is, and the screen goes back to the folder
+    // page, ready for another folder or another step (the run's thread; the alert on the main thread).
+    void refuseChosenFolder(const std::shared_ptr<Run>& run, const DestinationClaimError& refusal);
     void writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options);
     void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result);
     // The export ended well (the run's thread): what the history and the analytics will record of it.
@@ -229,6 +240,8 @@ private:
     Date _runStarted;
     double _expectedFinishSeconds = 0;
     std::optional<FlushPace> _flushPace;
+    // What the wait for the disk shown last has left, while the page shows it (main thread).
+    std::optional<std::uint64_t> _flushShown;
     Disposable _preliminariesSubscription;
 
     std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);

@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
@@ -356,6 +357,37 @@ std::optional<PreliminaryChecksStatus> checkVideosNotCarried(const PreflightInpu
     return firstButtonOK(response);
 }
 
+// A run into a folder that holds what earlier runs left unfinished there (a run killed, or one whose
+// take-back could not remove all) writes beside it, into the next free export folder: said before the
+// run, naming each leftover and what may be done with it, so that the photographer knows where the
+// conversion goes and what the other folder is.
+std::optional<PreliminaryChecksStatus> checkLeftoversBeside(const PreflightInput& input,
+                                                            AlertPresenter& alerts) {
+    const auto& leftovers = input.facts.leftoversBeside;
+    if (leftovers.empty() || input.facts.writtenBeside.empty())
+        return std::nullopt;
+    std::string places;
+    for (const auto& place : leftovers)
+        places += (places.empty() ? "" : "\n") + std::string(" \u2022 ") +
+                  DestinationClaimError::unfinished(place).what();
+    const ModalResponse response =
+        ask(alerts,
+            localized("Alert.Conversion.LeftoverBeside.Title",
+                      "The title of the notice before a conversion into a folder that holds what earlier "
+                      "conversions did not finish",
+                      "A conversion did not finish in this folder"),
+            fillLocalizedFormat(
+                localized("Alert.Conversion.LeftoverBeside.Message",
+                          "The notice before a conversion into a folder that holds the export folders of "
+                          "conversions that did not finish. Takes 2 %@ parameters: the export folder this "
+                          "conversion writes into, and what each leftover holds, one a line",
+                          "This conversion is written into '%1$@', beside what a conversion that did not "
+                          "finish left:\n%2$@"),
+                {input.facts.writtenBeside.string(), places}),
+            AlertStyle::warning, {continueTitle(), cancelTitle()});
+    return firstButtonOK(response);
+}
+
 } // namespace
 
 std::string nameLines(const std::vector<std::string>& names) {
@@ -644,8 +676,7 @@ std::string chooseAnotherFolderTitle() {
                      "Choose Another Folder…");
 }
 
-// A disk's own sizes as its format names them, in binary units where they are whole ones: its block
-// ("4 KB", "128 KB") and the bound of its files ("4 GB" for FAT32's 4 GiB less a byte).
+// A disk's block as its format names it, in binary units where it is a whole one ("4 KB", "128 KB").
 std::string diskUnitText(std::uint64_t bytes) {
     const std::pair<std::uint64_t, const char*> units[] = {
         {std::uint64_t{1} << 30, "GB"}, {std::uint64_t{1} << 20, "MB"}, {std::uint64_t{1} << 10, "KB"}};
@@ -655,9 +686,21 @@ std::string diskUnitText(std::uint64_t bytes) {
     return fileSizeText(bytes);
 }
 
+// The least size of a file the disk refuses, one byte over the largest it holds, in the binary units
+// that make it a whole number: "4 GiB" for FAT32, whose largest file is 4 GiB less a byte (4.29 GB in
+// the decimal units of a file's size, which "4 GB" would misstate).
 std::string fileBoundText(std::uint64_t largest) {
-    return largest < std::numeric_limits<std::uint64_t>::max() ? diskUnitText(largest + 1)
-                                                               : fileSizeText(largest);
+    if (largest == std::numeric_limits<std::uint64_t>::max())
+        return fileSizeText(largest);
+    const std::uint64_t refused = largest + 1;
+    const std::pair<std::uint64_t, const char*> units[] = {{std::uint64_t{1} << 40, "TiB"},
+                                                           {std::uint64_t{1} << 30, "GiB"},
+                                                           {std::uint64_t{1} << 20, "MiB"},
+                                                           {std::uint64_t{1} << 10, "KiB"}};
+    for (const auto& [unit, name] : units)
+        if (refused >= unit && refused % unit == 0)
+            return fmt::format("{} {}", refused / unit, name);
+    return fmt::format("{} bytes", refused);
 }
 
 // The chosen folder as the texts name the disk it lies on: "'/media/me/Stick' (exFAT)", its format
@@ -690,10 +733,10 @@ checkDestinationHoldsEveryFile(const PreflightInput& input, AlertPresenter& aler
         localized(
             "Alert.Conversion.FileTooLargeForDisk.Message",
             "The alert before a conversion that copies a file larger than the destination's disk holds. "
-            "Takes 5 %@ parameters: the folder chosen, the disk's format (\"FAT32\"), the largest "
-            "file the disk holds (\"4 GB\"), the name of the file and its size",
-            "The disk of '%1$@' (%2$@) cannot hold files over %3$@: '%4$@' is %5$@. Choose a folder on "
-            "a disk formatted as exFAT, NTFS or ext4."),
+            "Takes 5 %@ parameters: the folder chosen, the disk's format (\"FAT32\"), the least size "
+            "of a file the disk refuses (\"4 GiB\"), the name of the file and its size",
+            "The disk of '%1$@' (%2$@) cannot hold files of %3$@ or more: '%4$@' is %5$@. Choose a "
+            "folder on a disk formatted as exFAT, NTFS or ext4."),
         {input.destinationFolder->string(), disk->formatName, fileBoundText(*disk->largestFileBytes), name,
          fileSizeText(input.copiedFiles->largestBytes())});
     const ModalResponse response =
@@ -722,12 +765,13 @@ checkDestinationKeepsCatalog(const PreflightInput& input, AlertPresenter& alerts
         localized("Alert.Conversion.DiskLosesCatalogs.Message",
                   "The alert before a conversion into a catalog on a disk that, as this computer reads it, "
                   "loses what is added to a file it reopens. Takes 3 %@ parameters: the folder chosen, the "
-                  "disk's format (\"FAT32\") and the destination kind",
-                  "The disk of '%1$@' (%2$@) cannot keep a %3$@ catalog whole: this computer loses what is "
+                  "disk's format (\"FAT32\") and the destination kind with its article (\"an Apple "
+                  "Photos\")",
+                  "The disk of '%1$@' (%2$@) cannot keep %3$@ catalog whole: this computer loses what is "
                   "added to a file there once it was reopened. Choose a folder on a disk formatted as exFAT, "
                   "NTFS or ext4, or convert into a folder tree, which this disk holds."),
         {input.destinationFolder->string(), disk->formatName,
-         catalog_type::description(input.catalogTypeDestination)});
+         catalog_type::withIndefiniteArticle(input.catalogTypeDestination)});
     const ModalResponse response =
         ask(alerts,
             localized("Alert.Conversion.DiskLosesCatalogs.Title",
@@ -750,7 +794,7 @@ checkDestinationRoom(const PreflightInput& input, AlertPresenter& alerts,
         return std::nullopt;
     const DestinationRoom room =
         destinationRoomOf(input.bytesToCopy, input.copiedFiles, input.facts.destinationDisk,
-                          input.catalogBytes, input.journalBytes);
+                          input.catalogBytes, input.journalBytes, input.besideFiles);
     if (room.total() <= *free)
         return std::nullopt;
     // A run that writes a catalog is said with it; one that writes only its copies (a folder tree) as
@@ -819,14 +863,55 @@ std::int64_t catalogJournalBytes(CatalogType destination, std::int64_t versions)
     return versions > largest / perVersion ? largest : versions * perVersion;
 }
 
+namespace {
+
+// What the writers were measured to write beside each copy and each version (rounded up): an XMP
+// sidecar of a photo with its keywords and develop settings, and the preview derivative Photos shows
+// of a version (the source's preview at its size, else the thumbnail dimmed under a short text).
+constexpr std::uint64_t xmpSidecarBytes = 8'192;
+constexpr std::uint64_t photosDerivativeBytes = 16'384;
+// The files of a catalog beside its rows: its database, its journal or write-ahead log and that log's
+// index, and the few files of its template (Lightroom's previews and helper folders, Photos' property
+// lists); and the folders a Photos library lays its originals, derivatives and renders out in (one for
+// each first character of their names).
+constexpr std::uint64_t catalogFiles = 12;
+constexpr std::uint64_t photosLibraryFolders = 64;
+// What every run writes of its own: its export folder and the folders its layout sorts the copies in,
+// the marker that says it is unfinished and the lists beside it, its report, and its log.
+constexpr std::uint64_t runFiles = 16;
+constexpr std::uint64_t runLogBytes = 256 * 1024;
+
+} // namespace
+
+FileRoomTally besideFilesOf(CatalogType destination, const CatalogCreatorOptions& options,
+                            const FileRoomTally& copies, std::int64_t versions) {
+    FileRoomTally beside;
+    const std::uint64_t written = static_cast<std::uint64_t>(std::max<std::int64_t>(versions, 0));
+    if (options.exportSidecarXMP &&
+        (catalog_type::isFileSystemBased(destination) || destination == CatalogType::Lightroom))
+        beside.addFiles(copies.count(), xmpSidecarBytes);
+    if (destination == CatalogType::NewApplePhotos) {
+        beside.addFiles(written, photosDerivativeBytes);
+        beside.addFiles(photosLibraryFolders, 0);
+    }
+    if (catalogRoomBytes(destination, versions) > 0)
+        beside.addFiles(catalogFiles, 0);
+    beside.addFiles(runFiles - 1, 0);
+    beside.addFiles(1, runLogBytes);
+    return beside;
+}
+
 std::int64_t DestinationRoom::total() const {
-    return saturatingAdd(saturatingAdd(copyRoom.value_or(copyBytes), catalogBytes), journalBytes);
+    return saturatingAdd(
+        saturatingAdd(saturatingAdd(copyRoom.value_or(copyBytes), besideRoom.value_or(0)), catalogBytes),
+        journalBytes);
 }
 
 DestinationRoom destinationRoomOf(std::optional<std::int64_t> bytesToCopy,
                                   const std::optional<FileRoomTally>& files,
                                   const std::optional<DiskFacts>& disk, std::optional<std::int64_t> catalog,
-                                  std::optional<std::int64_t> journal) {
+                                  std::optional<std::int64_t> journal,
+                                  const std::optional<FileRoomTally>& beside) {
     DestinationRoom room;
     room.copyBytes = std::max<std::int64_t>(bytesToCopy.value_or(0), 0);
     room.catalogBytes = std::max<std::int64_t>(catalog.value_or(0), 0);
@@ -837,11 +922,25 @@ DestinationRoom destinationRoomOf(std::optional<std::int64_t> bytesToCopy,
     room.allocationBytes = disk->allocationBytes;
     // Only files looked at one by one have a room of their own; bytes the tally does not hold (a
     // figure the catalog only records) count as they are.
+    // NTFS gives each file a record of its own in its file table besides its clusters.
+    const auto recordsOf = [&](const FileRoomTally& tally) {
+        constexpr std::uint64_t ntfsRecordBytes = 1024;
+        return disk->format != DiskFormat::ntfs ? 0
+               : tally.count() >
+                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / ntfsRecordBytes
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : static_cast<std::int64_t>(tally.count() * ntfsRecordBytes);
+    };
     if (files && files->count() > 0) {
         const std::uint64_t tallied =
             std::min<std::uint64_t>(files->bytes(), static_cast<std::uint64_t>(room.copyBytes));
-        room.copyRoom = saturatingAdd(toBytes(files->roomOn(disk->allocationBytes)),
-                                      room.copyBytes - static_cast<std::int64_t>(tallied));
+        room.copyRoom = saturatingAdd(saturatingAdd(toBytes(files->roomOn(disk->allocationBytes)),
+                                                    room.copyBytes - static_cast<std::int64_t>(tallied)),
+                                      recordsOf(*files));
+    }
+    if (beside && beside->count() > 0) {
+        room.besideCount = beside->count();
+        room.besideRoom = saturatingAdd(toBytes(beside->roomOn(disk->allocationBytes)), recordsOf(*beside));
     }
     return room;
 }
@@ -860,8 +959,24 @@ std::string roomFigures(const DestinationRoom& room) {
                   localized("Conversion.Room.Copies",
                             "What a run copies. Takes 1 %@ parameter: the bytes (\"15.9 MB\")", "%@ to copy"),
                   {sizeText(room.copyBytes)});
+    const std::string copiesAndBeside =
+        room.besideRoom
+            ? fillLocalizedFormat(
+                  localized("Conversion.Room.FilesBeside",
+                            "What a run's copies take on the destination's disk, and the files it writes "
+                            "beside them (sidecars, previews, the catalog's own files). Takes 3 %@ "
+                            "parameters: the copies' figures, what the files beside them take on the disk "
+                            "(\"393.2 MB\") and how many they are (\"3000 files written beside them\")",
+                            "%1$@, %2$@ for %3$@"),
+                  {copies, sizeText(*room.besideRoom),
+                   countedText("Conversion.Room.FilesBesideCount",
+                               static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                   room.besideCount,
+                                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))),
+                               "%d file written beside them", "%d files written beside them")})
+            : copies;
     if (room.catalogBytes <= 0)
-        return copies;
+        return copiesAndBeside;
     const std::string catalog =
         room.journalBytes > 0
             ? fillLocalizedFormat(
@@ -879,7 +994,7 @@ std::string roomFigures(const DestinationRoom& room) {
                                          "What a run's copies and its catalog take. Takes 2 %@ parameters: "
                                          "the copies' figures and the catalog's",
                                          "%1$@ and %2$@"),
-                               {copies, catalog});
+                               {copiesAndBeside, catalog});
 }
 
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
@@ -896,6 +1011,7 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
     checkDestinationApplication(input, notes, logger);
     checkPreviews(input, notes);
     checkVideosNotCarried(input, notes);
+    checkLeftoversBeside(input, notes);
     notes.onlySecondButtonCancels = true;
     checkUnreadableMasters(input, notes, logger);
     notes.onlySecondButtonCancels = false;

@@ -13,6 +13,7 @@
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -143,6 +144,11 @@ struct PreflightFacts {
     // What that disk's format says of it (its name, the block it gives a file, the largest file it
     // holds: formatFactsOf); nothing when the folder cannot be looked at.
     std::optional<DiskFacts> destinationDisk;
+    // The export folders earlier runs left unfinished in the chosen folder, which the run passes over,
+    // and the export folder it writes into beside them (DestinationFolderChoice::leftoversBeside);
+    // none when the run takes the first name.
+    std::vector<unfinished_output::UnfinishedPlace> leftoversBeside;
+    std::filesystem::path writtenBeside;
 };
 
 struct PreflightInput {
@@ -161,6 +167,8 @@ struct PreflightInput {
     std::optional<FileRoomTally> copiedFiles;
     std::optional<std::int64_t> catalogBytes;
     std::optional<std::int64_t> journalBytes;
+    // The files the run writes beside its copies and its catalog's database (besideFilesOf).
+    std::optional<FileRoomTally> besideFiles;
     std::optional<std::filesystem::path> destinationFolder;
     PreflightFacts facts;
 };
@@ -203,6 +211,17 @@ std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions);
 // until its end. 0 for a writer that writes no catalog.
 std::int64_t catalogJournalBytes(CatalogType destination, std::int64_t versions);
 
+// The files a run writes beside its copies and its catalog's database, each of which takes whole
+// blocks of its disk however small it is (on exFAT a 3 KB sidecar takes 128 KB): a sidecar beside each
+// copy where the writer writes them (a folder tree's and Lightroom's XMP sidecars), Photos' preview
+// derivative of each version, the catalog's database with its journal and side files (the write-ahead
+// log, its index), the folders a library lays its files out in, and what every run writes of its own
+// (its export folder and layout's folders, its marker and lists, its report and log). `copies` are the files
+// the run copies, `versions` the versions it writes. Their bytes are what the writers were measured to write
+// (rounded up); the rows a catalog's database holds are its own room (catalogRoomBytes).
+FileRoomTally besideFilesOf(CatalogType destination, const CatalogCreatorOptions& options,
+                            const FileRoomTally& copies, std::int64_t versions);
+
 // What a run takes of its destination's disk, as the checks before it reckon it and as a disk that
 // filled all the same is told.
 struct DestinationRoom {
@@ -216,6 +235,10 @@ struct DestinationRoom {
     // The room the catalog takes (0 for a writer of none), and its journal's more while it is written.
     std::int64_t catalogBytes = 0;
     std::int64_t journalBytes = 0;
+    // The files the run writes beside its copies and its catalog's database (besideFilesOf), and what
+    // they take on the disk, each file in whole blocks: known once the disk's block is known.
+    std::uint64_t besideCount = 0;
+    std::optional<std::int64_t> besideRoom;
 
     // Everything the run needs at its fullest.
     std::int64_t total() const;
@@ -225,16 +248,18 @@ struct DestinationRoom {
 DestinationRoom destinationRoomOf(std::optional<std::int64_t> bytesToCopy,
                                   const std::optional<FileRoomTally>& files,
                                   const std::optional<DiskFacts>& disk, std::optional<std::int64_t> catalog,
-                                  std::optional<std::int64_t> journal);
+                                  std::optional<std::int64_t> journal,
+                                  const std::optional<FileRoomTally>& beside = std::nullopt);
 // The figures of the room, as the alerts say them: "23.5 MB to copy, which take 82.5 MB on this disk
-// (at least 4 KB a file) and about 162.5 MB for the new catalog, with 130 MB more while it is
-// written"; the copies' room only where it is known, the catalog only for a run that writes one. The
+// (at least 4 KB a file), 393.2 MB for the 3,000 files written beside them and about 162.5 MB for the
+// new catalog, with 130 MB more while it is written"; the copies' room only where it is known, the
+// files beside them only where the run writes some, the catalog only for a run that writes one. The
 // alerts name the disk with its format where it is known ("The disk of '/media/me/Stick' (exFAT) …").
 std::string roomFigures(const DestinationRoom& room);
 
 // Says first, alone, when the destination's disk cannot hold one of the files the run copies (a file
-// over FAT32's 4 GB), naming the file, the disk's format and what to choose instead, or when the copies
-// and the catalog cannot fit on it (the figures of both, each copy counted as the blocks it takes
+// of FAT32's 4 GiB or more), naming the file, the disk's format and what to choose instead, or when the
+// copies and the catalog cannot fit on it (the figures of both, each copy counted as the blocks it takes
 // there, the catalog's journal, and the room free); the run does not start then. Then what applies to this
 // source and destination in one alert (a single notice as its own alert, several gathered into one summary
 // going on only with Continue), then asks the question of the cloud's photos, and answers the verdict: a KO

@@ -624,6 +624,7 @@ bool ConversionScreenModel::showCopyableSizes(const std::shared_ptr<CatalogLoadC
                 self.estimatedCopyFiles.reset();
                 self.estimatedCatalogBytes.reset();
                 self.estimatedJournalBytes.reset();
+                self.estimatedBesideFiles.reset();
                 self._view.showEstimate(std::nullopt);
             }
         }
@@ -716,6 +717,7 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     estimatedCopyFiles.reset();
     estimatedCatalogBytes.reset();
     estimatedJournalBytes.reset();
+    estimatedBesideFiles.reset();
     _view.showEstimate(std::nullopt);
 
     if (context.countOnDates.empty() && context.readerCountOnDates) {
@@ -752,6 +754,7 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
     estimatedCopyFiles.reset();
     estimatedCatalogBytes.reset();
     estimatedJournalBytes.reset();
+    estimatedBesideFiles.reset();
     const auto options = ConversionModel::shared().conversionOptions(catalogTypeDestination);
     if (!options)
         return;
@@ -772,6 +775,8 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
         versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount);
     estimatedCatalogBytes = catalogRoomBytes(catalogTypeDestination, writtenVersions);
     estimatedJournalBytes = catalogJournalBytes(catalogTypeDestination, writtenVersions);
+    estimatedBesideFiles =
+        besideFilesOf(catalogTypeDestination, *creatorOptions, estimate.files, writtenVersions);
     // The finish writes the copies and the catalog to the disk at the disk's own pace.
     const double finishing = finishSeconds(
         destinationURL, static_cast<std::uint64_t>(estimate.bytes) +

@@ -137,6 +137,8 @@ public:
     std::optional<FileRoomTally> estimatedCopyFiles;
     std::optional<std::int64_t> estimatedCatalogBytes;
     std::optional<std::int64_t> estimatedJournalBytes;
+    // The files the run writes beside its copies and its catalog's database (besideFilesOf).
+    std::optional<FileRoomTally> estimatedBesideFiles;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};

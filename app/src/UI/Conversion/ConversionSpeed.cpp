@@ -102,18 +102,23 @@ double flushSeconds(const UserDefaults& defaults, const std::string& diskKey, st
 } // namespace conversion_speed
 
 std::optional<double> FlushPace::secondsLeft(std::uint64_t left, std::uint64_t all, Date now) {
-    if (!_first)
-        _first.emplace(now, left);
-    const auto& [started, leftThen] = *_first;
-    const double writing = now.timeIntervalSince(started);
+    if (!_waiting)
+        _waiting.emplace(now, left);
+    const auto [started, leftThen] = *_waiting;
+    const double writing = std::max(now.timeIntervalSince(started), 0.0);
     if (left == 0) {
-        _ended.emplace(all, writing);
+        const auto [bytes, seconds] = _ended.value_or(std::pair<std::uint64_t, double>{0, 0.0});
+        _ended.emplace(std::max(bytes, all), seconds + writing);
+        _waiting.reset();
         return 0.0;
     }
     const std::uint64_t written = leftThen > left ? leftThen - left : 0;
     constexpr double calibrationSeconds = 0.5;
     if (writing >= calibrationSeconds && written > 0)
         return static_cast<double>(left) * writing / static_cast<double>(written);
+    // What the run's earlier waits showed of this very disk comes before what an earlier run measured.
+    if (_ended && _ended->second > 0 && _ended->first > 0)
+        return static_cast<double>(left) * _ended->second / static_cast<double>(_ended->first);
     if (_diskSpeed)
         return static_cast<double>(left) / *_diskSpeed;
     return std::nullopt;

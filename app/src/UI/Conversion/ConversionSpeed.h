@@ -14,14 +14,17 @@
 // work and a little time, so that opening its files and a first burst do not decide), the run's whole
 // duration is projected from how long those items took.
 //
-// A run ends by writing what it wrote to the disk itself (its finish): the system takes the run's
-// files into memory at once and writes them out at the disk's own pace, which on a cheap USB stick is
-// a few megabytes a second, so that most of a small run's time can be that last write. The writer's
-// pace says nothing of it, so it is counted apart: every finish measures how fast its disk took the
-// run's bytes, kept per disk (its file system's UUID, or where it is mounted), and the estimates of
-// later runs onto that disk add their bytes at that speed. A disk no finish has written to yet adds
-// nothing before its first run: another disk's speed (an internal drive's, a stick's) would mislead
-// as often as not. While the finish writes, its own reports tell its speed.
+// A run ends by writing what it wrote to the disk itself: the system takes the run's files into memory
+// at once and writes them out at the disk's own pace, which on a cheap USB stick is a few megabytes a
+// second, so that most of a small run's time can be that last write. The wait is the run's finish, and
+// for a database writer its last phase too (its catalog's own flush, which waits for the copies
+// written before it as well, so that the finish after it has next to nothing left). The writer's pace
+// says nothing of it, so it is counted apart: every run that completed measures how fast its disk took
+// the run's bytes (all it wrote, over the time it waited for the disk in those flushes), kept per disk
+// (its file system's UUID, or where it is mounted), and the estimates of later runs onto that disk add
+// their bytes at that speed. A disk no run has written to yet adds nothing before its first run:
+// another disk's speed (an internal drive's, a stick's) would mislead as often as not. While the disk
+// is written, its own reports tell its speed.
 
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
@@ -104,25 +107,29 @@ private:
     std::optional<std::pair<Date, double>> _writingStart;
 };
 
-// One finish's write to the disk, told on the main thread as it reports what is still on its way.
+// One run's waits for the disk to take what it wrote (a database writer's last phase, then the finish),
+// told on the main thread as each reports what is still on its way.
 class FlushPace {
 public:
-    // `diskSpeed`: what an earlier finish measured of the disk (bytes a second), which stands until
-    // this one has written for a while.
+    // `diskSpeed`: what an earlier run measured of the disk (bytes a second), which stands until this
+    // run has shown a speed of its own.
     explicit FlushPace(std::optional<double> diskSpeed) : _diskSpeed(diskSpeed) {}
 
-    // A report at `now`: `left` of `all` bytes are still on their way to the disk. The seconds they
-    // take, at the speed this finish has shown (once it wrote for half a second), else at the disk's
-    // measured one; none while neither is known.
+    // A report at `now`: `left` of `all` bytes are still on their way to the disk (a report after one
+    // that said nothing was left begins the next wait). The seconds they take, at the speed this wait
+    // has shown (once it wrote for half a second), else at the speed the run's earlier waits showed,
+    // else at the disk's measured one; none while none is known.
     std::optional<double> secondsLeft(std::uint64_t left, std::uint64_t all, Date now);
-    // What the finish wrote and how long it took, from its first report to its last (none before a
-    // report said that nothing was left).
+    // What the run wrote (the most any report said it wrote in all) and how long it waited for the
+    // disk to take it, each wait from its first report to the one that said nothing was left, the
+    // waits added up; none before a report said that nothing was left.
     std::optional<std::pair<std::uint64_t, double>> measured() const;
 
 private:
     std::optional<double> _diskSpeed;
-    // The first report: its time and what was left then.
-    std::optional<std::pair<Date, std::uint64_t>> _first;
+    // The wait under way: its first report's time and what was left then.
+    std::optional<std::pair<Date, std::uint64_t>> _waiting;
+    // The waits that ended: what the run wrote, and their seconds.
     std::optional<std::pair<std::uint64_t, double>> _ended;
 };
 

@@ -72,18 +72,51 @@ std::string DestinationFolderChoice::chooseDestinationFolder(CatalogType destina
     return destinationURL ? destinationURL->string() : std::string();
 }
 
-Expected<std::shared_ptr<DestinationClaim>, Error>
-DestinationFolderChoice::claimExportFolder(const fs::path& chosen, const std::string& writer) {
-    const std::string name = localized(
+namespace {
+
+// The name of a run's export folder: a translation is text, never a path, so it names one folder.
+std::string exportFolderName() {
+    return safeComponent(localized(
         "ConversionController.ExportFolderName",
         "The preferred name of the folder in which the Brontavel export will be performed: e.g Brontavel "
-        "Export");
+        "Export"));
+}
+
+} // namespace
+
+Expected<std::shared_ptr<DestinationClaim>, DestinationClaimError>
+DestinationFolderChoice::claimExportFolder(const fs::path& chosen, const std::string& writer) {
     try {
-        // A translation is text, never a path: it names one folder.
-        return DestinationClaim::claimNewFolder(chosen, safeComponent(name), writer);
+        return DestinationClaim::claimNewFolder(chosen, exportFolderName(), writer);
     } catch (const DestinationClaimError& error) {
-        return Unexpected<Error>(Error(error.what()));
+        return Unexpected<DestinationClaimError>(error);
     }
+}
+
+DestinationFolderChoice::Leftovers DestinationFolderChoice::leftoversBeside(const fs::path& chosen) {
+    Leftovers found;
+    // A chosen folder that lies in what a run left is refused by the claim itself.
+    if (unfinished_output::unfinishedPlaceOf(chosen))
+        return found;
+    const std::string name = exportFolderName();
+    // The names the claim tries: "<name>", then "<name>-1", "<name>-2", … (DestinationClaim::claimNewFolder).
+    for (int number = 0; number < 1000; ++number) {
+        const fs::path candidate = chosen / (number == 0 ? name : name + "-" + std::to_string(number));
+        std::error_code error;
+        const auto status = fs::symlink_status(candidate, error);
+        if (error || status.type() == fs::file_type::not_found) {
+            if (!found.places.empty())
+                found.writtenInto = candidate;
+            break;
+        }
+        if (status.type() != fs::file_type::directory)
+            continue;
+        if (auto place = unfinished_output::unfinishedPlaceOf(candidate); place && !place->running)
+            found.places.push_back(std::move(*place));
+    }
+    if (found.writtenInto.empty())
+        found.places.clear();
+    return found;
 }
 
 } // namespace quor

@@ -10,7 +10,9 @@
 #include "core/Base/Expected.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,8 +21,6 @@
 #include <string>
 
 namespace quor {
-
-class DestinationClaim;
 
 class DestinationFolderChoice {
 public:
@@ -47,10 +47,22 @@ public:
     // The claim of a run's own export folder, made new inside `chosen` and named by
     // "ConversionController.ExportFolderName" ("<name>", else "<name>-1", "<name>-2", … when taken), its
     // marker in it from the moment it appears: what the run writes (its logs, the catalog) is the
-    // run's, and a failed or cancelled run takes all of it back. The error names the folder and the
-    // system's reason. `writer` names the kind of catalog the run writes.
-    static Expected<std::shared_ptr<DestinationClaim>, Error>
+    // run's, and a failed or cancelled run takes all of it back. The error is the claim's refusal,
+    // which names the folder and the reason (what a run left unfinished there, the system's reason).
+    // `writer` names the kind of catalog the run writes.
+    static Expected<std::shared_ptr<DestinationClaim>, DestinationClaimError>
     claimExportFolder(const std::filesystem::path& chosen, const std::string& writer);
+
+    // What a run into `chosen` meets of the export folders earlier runs left unfinished there (killed,
+    // or whose take-back could not remove everything): the first free export folder's name is where
+    // it writes, beside them (the names claimExportFolder tries, in its order, up to the first that
+    // is free). No leftovers where the run takes the first name, or where the folders it passes over
+    // are finished ones or the user's.
+    struct Leftovers {
+        std::vector<unfinished_output::UnfinishedPlace> places;
+        std::filesystem::path writtenInto;
+    };
+    static Leftovers leftoversBeside(const std::filesystem::path& chosen);
 
 private:
     FolderChooser& _chooser;

@@ -46,6 +46,20 @@ void FileRoomTally::add(const FileRoomTally& other) {
         _rooms[i] = saturatingAdd(_rooms[i], other._rooms[i]);
 }
 
+void FileRoomTally::addFiles(std::uint64_t count, std::uint64_t bytes) {
+    if (count == 0)
+        return;
+    const auto times = [count](std::uint64_t each) {
+        return each != 0 && count > std::numeric_limits<std::uint64_t>::max() / each
+                   ? std::numeric_limits<std::uint64_t>::max()
+                   : count * each;
+    };
+    _count = saturatingAdd(_count, count);
+    _bytes = saturatingAdd(_bytes, times(bytes));
+    for (std::size_t i = 0; i < _rooms.size(); ++i)
+        _rooms[i] = saturatingAdd(_rooms[i], times(blocksOf(bytes, std::uint64_t{1} << (smallestShift + i))));
+}
+
 std::uint64_t FileRoomTally::roomOn(std::uint64_t allocation) const {
     if (allocation == 0)
         return _bytes;

@@ -19,6 +19,9 @@ public:
     void add(std::uint64_t bytes, std::string_view path);
     // Every file of `other` too.
     void add(const FileRoomTally& other);
+    // `count` files of `bytes` each that the run writes itself (sidecars, derivatives), which no path
+    // names before the run.
+    void addFiles(std::uint64_t count, std::uint64_t bytes);
 
     std::uint64_t count() const { return _count; }
     std::uint64_t bytes() const { return _bytes; }

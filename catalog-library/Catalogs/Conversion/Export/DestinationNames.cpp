@@ -7,6 +7,8 @@
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <system_error>
@@ -185,6 +187,67 @@ DiskName DestinationNames::taken(std::string_view name, bool isFile, std::string
             text = "_";
     }
     return result;
+}
+
+std::string destination_names::shownName(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20) {
+            // U+2400 + the code: the Control Pictures block.
+            shown += "\xE2\x90";
+            shown += static_cast<char>(0x80 + byte);
+            ++i;
+            continue;
+        }
+        if (byte == 0x7F) {
+            shown += "\xE2\x90\xA1";
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            shown += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        // One whole UTF-8 sequence, or a byte that begins none.
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
+        bool whole = length > 0 && i + length <= name.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            shown += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        // The C1 controls, U+0080 to U+009F, which no font pictures.
+        if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+            shown += fmt::format("<U+{:04X}>", static_cast<unsigned char>(name[i + 1]));
+            i += 2;
+            continue;
+        }
+        shown.append(name.substr(i, length));
+        i += length;
+    }
+    return shown;
+}
+
+std::string destination_names::unwrittenCharactersText(const std::string& original,
+                                                       const std::string& written) {
+    return fillLocalizedFormat(
+        localized("CatalogCreator.Message.Names.UnwrittenCharacters",
+                  "The report's row of a photo or video whose name holds a control character, a \"/\" or "
+                  "bytes that are not text, which the conversion writes as \"_\" on every disk. Takes 2 %@ "
+                  "arguments: its own name (its control characters shown as their pictures, \"␇\"), the "
+                  "name it is written under.",
+                  "Written as %2$@: %1$@ holds a control character, a \"/\" or bytes that are not text, "
+                  "which no name of a file this conversion writes holds"),
+        {shownName(original), written});
 }
 
 std::string destination_names::renamedText(const std::string& original, const std::string& written,

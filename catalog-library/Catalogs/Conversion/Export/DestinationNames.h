@@ -97,6 +97,15 @@ inline constexpr std::string_view undatedFolderName = "???";
 // IMG?2.jpg holds a character Windows refuses in a name (…)".
 std::string renamedText(const std::string& original, const std::string& written, const std::string& format,
                         NameRefusal why);
+// The text of the report's row of a name that holds what no name the run writes holds, on any disk (a
+// control character, a "/", bytes that are no UTF-8: safeComponent writes each as "_"), which was
+// written as `written`: "Written as bell_1.jpg: bell␇1.jpg holds a control character, a \"/\" or bytes
+// that are not text, which no name of a file this conversion writes holds".
+std::string unwrittenCharactersText(const std::string& original, const std::string& written);
+// `name` as a text can show it: each control character as its picture ("␇" for U+0007, "␡" for
+// U+007F; the C1 controls as "<U+0085>") and each byte that is no UTF-8 as "�", so that a report's row
+// shows what the name held.
+std::string shownName(std::string_view name);
 } // namespace destination_names
 
 } // namespace quor

@@ -148,11 +148,12 @@ void ConversionDestinationController::destinationTypeDidChange(CatalogType publi
     convertedIconProduct = destination;
     const std::string line =
         localized("ConversionController.Message.Line2",
-                  "The %@ catalog was successfully converted into a %@ catalog. This message "
-                  "takes 2 %@ arguments being the name of the source and destination catalog.");
-    convertedTextBottomLine =
-        formatText(line, {catalog_type::description(source), catalog_type::description(destination)})
-            .value_or(line);
+                  "The %@ catalog was successfully converted into %@ catalog. This message takes 2 %@ "
+                  "arguments: the name of the source's kind, and the destination's kind with its article "
+                  "(\"an Apple Photos\").");
+    convertedTextBottomLine = formatText(line, {catalog_type::description(source),
+                                                catalog_type::withIndefiniteArticle(destination)})
+                                  .value_or(line);
     if (destinationTextsDidChange)
         destinationTextsDidChange();
     QPointer<ConversionDestinationController> self(this);

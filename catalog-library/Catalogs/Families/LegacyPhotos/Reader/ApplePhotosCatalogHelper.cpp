@@ -119,6 +119,33 @@ bool isContainedRelativePath(const std::string& path) {
     return true;
 }
 
+// The folder a relative path names its file in, as its parent path reads (a 50,000-master library asks
+// it of every master, where parsing each path as a path costs more than its row): "a/b" of "a/b/c.jpg",
+// "a" of "a//c.jpg" and of "a/", nothing of "c.jpg".
+std::string parentFolderText(const std::string& path) {
+    const auto last = path.rfind('/');
+    if (last == std::string::npos)
+        return {};
+    auto end = last;
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end);
+}
+
+// The extension of the path's file name without its dot, as the path reads it: "jpg" of "a/b.c.jpg",
+// nothing of a name that has no dot after its first character (".jpg", "..", "a"), nor of "a/".
+std::string extensionText(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    if (name == "." || name == "..")
+        return {};
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return std::string(name.substr(dot + 1));
+}
+
 bool isSingleName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
@@ -538,13 +565,15 @@ void ApplePhotosCatalogHelper::noteWhatIsNotCarried(DatabasePool& pool) {
 std::optional<std::string> ApplePhotosCatalogHelper::masterFilePath(Database& db, std::int64_t modelId,
                                                                     const std::string& imagePath,
                                                                     bool isReference,
+                                                                    const std::string& mastersFolder,
                                                                     std::string& refusal) const {
     if (!isContainedRelativePath(imagePath)) {
         refusal = "its stored path \"" + imagePath + "\" leaves its folder";
         return std::nullopt;
     }
+    // A relative path after the folder, as the path's "/" joins them.
     if (!isReference)
-        return (mastersFolderUrl() / imagePath).string();
+        return mastersFolder + "/" + imagePath;
     std::optional<std::string> volume;
     db.forEachRow(
         "SELECT vo.name FROM RKVolume vo WHERE vo.modelId = (SELECT ma.volumeId FROM RKMaster ma WHERE "
@@ -664,6 +693,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
             NoteRows<std::string> texts(db, Q::_masters_propertyStringQuery);
             NoteRows<std::int64_t> integers(db, Q::_masters_propertyIntegerQuery);
             capture_dates::CaptureZones zones;
+            const std::string mastersFolder = mastersFolderUrl().string();
             db.forEachRow(Q::_masters_photoQuery, {}, [&](const Row& row) -> bool {
                 if (cancelled(cancellation)) {
                     wasCancelled = true;
@@ -683,7 +713,8 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 master->_modelId = *modelId;
                 master->_fileIsReference = row.get<bool>(at->fileIsReference);
                 std::string refusal;
-                auto path = masterFilePath(db, *modelId, *imagePath, master->_fileIsReference, refusal);
+                auto path = masterFilePath(db, *modelId, *imagePath, master->_fileIsReference, mastersFolder,
+                                           refusal);
                 if (!path) {
                     result.refused.insert(*uuid);
                     result.issues.push_back("The master " + *uuid + " of " + getCatalogName() +
@@ -695,12 +726,10 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 master->_alternateMasterUuid = row.get<std::optional<std::string>>(at->alternateMasterUuid);
                 master->_originalVersionUuid = std::nullopt;
                 master->_name = row.get<std::optional<std::string>>(at->name);
-                const fs::path file(*imagePath);
                 master->_imagePath = imagePath;
-                master->_imageEnclosingFolderPath = file.parent_path().string();
+                master->_imageEnclosingFolderPath = parentFolderText(*imagePath);
                 master->_isTrulyRaw = row.get<bool>(at->isTrulyRaw);
-                master->_fileFormat = image_type::fromFileExtension(
-                    file.extension().string().substr(file.has_extension() ? 1 : 0));
+                master->_fileFormat = image_type::fromFileExtension(extensionText(*imagePath));
                 if (master->_fileFormat == ImageType::Unknown && master->_isTrulyRaw)
                     master->_fileFormat = ImageType::RAW;
                 master->_UTI = row.get<std::optional<std::string>>(at->UTI);

@@ -210,10 +210,11 @@ private:
     bool ensureMasters(const CancellationRef& cancellation);
     bool ensureVersions(const CancellationRef& cancellation);
     void ensureImportSessions();
-    // The path of a master's file, or why it is refused.
+    // The path of a master's file, or why it is refused; `mastersFolder` is mastersFolderUrl()'s text,
+    // made once for all the masters.
     std::optional<std::string> masterFilePath(Database& db, std::int64_t modelId,
                                               const std::string& imagePath, bool isReference,
-                                              std::string& refusal) const;
+                                              const std::string& mastersFolder, std::string& refusal) const;
     void addReadIssue(std::string description);
     // Names, as read issues with their counts, the albums, people and faces the reader does not read.
     void noteWhatIsNotCarried(DatabasePool& pool);
