@@ -230,6 +230,8 @@ std::shared_ptr<CatalogCreator> makeWriter(Writer writer, const fs::path& out) {
         auto options = panesOptions(
             LightroomCatalogCreatorOptions::make(name, LRLibraryVersion::v10, out.string()), true);
         options.exportSidecarXMP = true;
+        // The source is a Lightroom catalog itself.
+        options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
         return LightroomCatalogCreator::create(&options);
     }
     case Writer::captureOne: {
