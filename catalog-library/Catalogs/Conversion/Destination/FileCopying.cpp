@@ -265,24 +265,6 @@ CopiedBytes copyBytes(int in, int out, off_t size) {
     }
 }
 
-// Whether a disk as `disk` describes it has no room left for `bytes` more (and the allocation unit a
-// write may round them up to).
-bool hasNoRoomFor(const struct statvfs& disk, off_t bytes) {
-    const std::uint64_t unit = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
-    const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * unit;
-    return free < static_cast<std::uint64_t>(std::max<off_t>(bytes, 0)) + unit;
-}
-
-// The errno of a write into the file open as `fd` that failed with `error` with `left` bytes still to
-// write: ENOSPC where the disk has no room for them, whatever its driver answered (fusefat refuses a
-// write to a full FAT32 disk with EPERM), else `error` itself.
-int fullDiskOr(int error, int fd, off_t left) {
-    if (error == ENOSPC || error == EDQUOT)
-        return error;
-    struct statvfs disk {};
-    return ::fstatvfs(fd, &disk) == 0 && hasNoRoomFor(disk, left) ? ENOSPC : error;
-}
-
 // The same for a folder that could not be made at `place` (fusefat answers ENOENT when it has no
 // cluster left for it): the disk is looked at from the nearest folder above that is there.
 int fullDiskOr(int error, const fs::path& place) {
@@ -290,8 +272,10 @@ int fullDiskOr(int error, const fs::path& place) {
         return error;
     struct statvfs disk {};
     for (fs::path above = place.parent_path(); !above.empty(); above = above.parent_path()) {
-        if (::statvfs(above.c_str(), &disk) == 0)
-            return hasNoRoomFor(disk, 0) ? ENOSPC : error;
+        if (::statvfs(above.c_str(), &disk) == 0) {
+            const std::uint64_t unit = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
+            return static_cast<std::uint64_t>(disk.f_bavail) * unit < unit ? ENOSPC : error;
+        }
         if (above == above.root_path())
             break;
     }
@@ -308,7 +292,8 @@ struct stat fillCopy(const fs::path& from, int source, const struct stat& status
         const int error = errno;
         if (!copy.writing)
             fail(failureReason, from, systemMessage(error), error);
-        const int why = fullDiskOr(error, target, status.st_size - copy.copied);
+        const int why = destination_files::fullDiskOr(
+            error, target, static_cast<std::uint64_t>(std::max<off_t>(status.st_size - copy.copied, 0)));
         fail(failureReason, from, destination_files::reasonOf(why), why, Side::destination);
     }
     // The permissions are changed only when the creation did not already give them (a change of
