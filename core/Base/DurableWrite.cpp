@@ -115,6 +115,13 @@ std::error_code syncDisk(int fd, bool& honoured) {
     return {};
 }
 
+std::error_code syncDiskThroughFile(int fd) {
+    const std::error_code error = flushDescriptor(fd);
+    if (!error)
+        tell(Flushed::disk, fd);
+    return error;
+}
+
 std::optional<std::uint64_t> bytesOnTheirWay() {
     const FileDescriptor fd(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
     if (!fd.isOpen())

@@ -32,6 +32,11 @@ std::error_code syncFolder(const std::filesystem::path& folder);
 // file and folder it wrote itself. An error (a failing disk) says that not all of it is there.
 std::error_code syncDisk(int fd, bool& honoured);
 
+// Everything written to a disk whose every fsync flushes all of it (DiskFacts::flushesWholeDiskAtEachFsync:
+// exfat-fuse writes out all it holds and flushes its device): one fsync of the file open as `fd` on
+// it, which counts as a flush of the whole disk.
+std::error_code syncDiskThroughFile(int fd);
+
 // What the kernel holds of all writes to every disk that has not reached its disk yet (its dirty
 // pages and those being written back), in bytes; nothing where it cannot be read. One look at a small
 // file of the kernel's: a flush that takes a while says how far it is by it.

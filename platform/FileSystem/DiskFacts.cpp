@@ -464,6 +464,9 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
         // fusefat writes nothing past the end of a file opened again and grows no file with ftruncate().
         if (facts.format == DiskFormat::fat)
             facts.appendsToReopenedFiles = false, facts.growsFilesInPlace = false;
+        // exfat-fuse writes out every file and folder it holds and flushes its device at any fsync.
+        if (facts.format == DiskFormat::exfat)
+            facts.flushesWholeDiskAtEachFsync = true;
     }
     // A network share's client keeps a removed file it still holds open under a name of its own.
     if (facts.format == DiskFormat::nfs || facts.format == DiskFormat::smb)

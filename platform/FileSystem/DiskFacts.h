@@ -74,6 +74,11 @@ struct DiskFacts {
     // true on every FUSE disk (exfat-fuse, ntfs-3g, fusefat), false elsewhere, where EXDEV means two
     // disks.
     bool lacksCallsAsCrossDevice = false;
+    // One fsync of any file or folder on the disk puts everything written to it there, every file's
+    // bytes and every folder's entries: true on exFAT through FUSE (exfat-fuse writes out all it holds
+    // and flushes its whole device at each), false elsewhere (ntfs-3g writes a file's record when the
+    // file is released and flushes nothing at a folder's fsync; the kernel's disks flush one file).
+    bool flushesWholeDiskAtEachFsync = false;
 
     // ----- Names
     // Two names that differ only by case are one name here.

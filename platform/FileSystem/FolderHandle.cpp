@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem/DiskCalls.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -31,25 +32,47 @@ std::int64_t nanoseconds(const struct statx_timestamp& time) {
 
 // Whether the folder open as `folderFd` lies on a disk served by a process of its own (FUSE): its
 // handles name the process's own record of a file, which it numbers anew when the file gets another
-// name or leaves the kernel's cache, so they say nothing lasting of the file.
-bool onFuse(int folderFd) {
+// name or leaves the kernel's cache, so they say nothing lasting of the file. On FUSE each fstatfs is a
+// round trip to that process, and a run looks at thousands of entries of its disk: a FUSE mount found
+// is remembered by the thread (by its device and the mount's own number, `status`'s). Only FUSE is
+// remembered: a later mount given both numbers again that is none would only lose the generation
+// (kept where there is no birth time), never take a FUSE handle for a lasting one.
+bool onFuse(int folderFd, const struct statx& status) {
     constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
+    const std::uint64_t device =
+        (static_cast<std::uint64_t>(status.stx_dev_major) << 32) | status.stx_dev_minor;
+    const bool mountKnown = (status.stx_mask & STATX_MNT_ID) != 0 && status.stx_mnt_id != 0;
+    struct FuseMount {
+        std::uint64_t device = 0;
+        std::uint64_t id = 0;
+    };
+    thread_local std::array<FuseMount, 4> known{};
+    thread_local std::size_t next = 0;
+    if (mountKnown)
+        for (const auto& mount : known)
+            if (mount.id == status.stx_mnt_id && mount.device == device)
+                return true;
     struct statfs disk {};
-    return ::fstatfs(folderFd, &disk) == 0 && disk.f_type == fuseMagic;
+    const bool fuse = ::fstatfs(folderFd, &disk) == 0 && disk.f_type == fuseMagic;
+    if (fuse && mountKnown) {
+        known[next] = {device, status.stx_mnt_id};
+        next = (next + 1) % known.size();
+    }
+    return fuse;
 }
 
 // What the file system's handle of the entry says of its inode beyond the number, folded into one
 // number (never 0); 0 where the file system gives no handles, or none that last (FUSE). Nothing is
 // opened and no link followed.
-std::uint64_t generationAt(int folderFd, const std::string& name) {
+std::uint64_t generationAt(int folderFd, const std::string& name, const struct statx& status) {
     alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
     auto* handle = reinterpret_cast<struct file_handle*>(storage);
     handle->handle_bytes = MAX_HANDLE_SZ;
     int mount = 0;
     const int saved = errno;
     const int flags = name.empty() ? AT_EMPTY_PATH : 0;
-    const bool known =
-        !onFuse(folderFd) && disk_calls::nameToHandleAt(folderFd, name.c_str(), handle, &mount, flags) == 0;
+    const bool known = !onFuse(folderFd, status) &&
+                       disk_calls::nameToHandleAt(folderFd, name.c_str(), handle, &mount, flags) == 0;
     errno = saved;
     if (!known || handle->handle_bytes > MAX_HANDLE_SZ)
         return 0;
@@ -67,12 +90,12 @@ FileIdentity identityFrom(const struct statx& status, int folderFd, const std::s
     if (status.stx_mask & STATX_BTIME)
         identity.birthNanoseconds = nanoseconds(status.stx_btime);
     if (identity.birthNanoseconds == 0)
-        identity.generation = generationAt(folderFd, name);
+        identity.generation = generationAt(folderFd, name, status);
     return identity;
 }
 
-constexpr unsigned kEntryMask =
-    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE;
+constexpr unsigned kEntryMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_BTIME |
+                                STATX_CTIME | STATX_MTIME | STATX_SIZE | STATX_MNT_ID;
 
 std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
     struct statx status {};
@@ -97,7 +120,8 @@ std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
 std::optional<FileIdentity> identityAt(int folderFd, const std::string& name) {
     struct statx status {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
-    if (disk_calls::statxAt(folderFd, name.c_str(), flags, STATX_INO | STATX_BTIME, &status) != 0)
+    if (disk_calls::statxAt(folderFd, name.c_str(), flags, STATX_INO | STATX_BTIME | STATX_MNT_ID, &status) !=
+        0)
         return std::nullopt;
     return identityFrom(status, folderFd, name);
 }

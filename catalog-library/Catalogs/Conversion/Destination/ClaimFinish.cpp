@@ -106,8 +106,24 @@ void ClaimFinish::flush(const Plan& plan, const FinishProgress& progress) const 
             if (honoured)
                 continue;
         }
-        // A disk that flushes no other way: each file and folder the run wrote on it, one by one.
         const bool claimedHere = claimed && claimed->device == device;
+        // A disk whose every fsync flushes all of it (exfat-fuse): one, of the run's marker, covers every
+        // file and folder the run wrote there, the entries of the folders made above the claimed one
+        // included, where one by one each would flush the whole device again.
+        if (claimedHere && _claimed.disk.flushesWholeDiskAtEachFsync) {
+            const std::string& marker = ClaimedFolder::markerFileName();
+            FileDescriptor file(::openat(_claimed.handle.fd(), marker.c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!file.isOpen())
+                throw claim_texts::cannotWrite(_claimed.path / marker, errno, _claimed);
+            if (const auto why = durable::syncDiskThroughFile(file.get()))
+                throw claim_texts::cannotWrite(_claimed.path, why, _claimed);
+            if (progress.flushing)
+                progress.flushing(0, plan.written);
+            left = 0;
+            continue;
+        }
+        // A disk that flushes no other way: each file and folder the run wrote on it, one by one.
         if (claimedHere)
             flushOwnTree(_claimed.handle, plan, left, progress);
         for (const auto& stamped : plan.stamped) {

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quor::destination_files {
@@ -42,6 +43,16 @@ std::string reasonOf(int error) {
         break;
     }
     return system;
+}
+
+int fullDiskOr(int error, int fd, std::uint64_t left) {
+    if (error == ENOSPC || error == EDQUOT)
+        return error;
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0)
+        return error;
+    const std::uint64_t unit = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
+    return static_cast<std::uint64_t>(disk.f_bavail) * unit < left + unit ? ENOSPC : error;
 }
 
 bool refusesName(const DiskFacts& disk, std::string_view name) {
@@ -231,8 +242,10 @@ std::error_code writeNewFileAt(int folderFd, const std::string& name, std::strin
     if (!file.isOpen())
         return {errno, std::generic_category()};
     std::error_code error = durable::writeAll(file.get(), bytes);
+    if (error)
+        error.assign(fullDiskOr(error.value(), file.get(), bytes.size()), std::generic_category());
     const auto entry = entryOf(file.get());
-    const bool recorded = !error && entry && claim && claim->madeFile(file.get());
+    const bool recorded = !error && entry && claim && claim->madeFile(file.get(), folderFd, name);
     // A claim that is over holds nothing more: the file goes again.
     if (!error && claim && !recorded)
         error = std::make_error_code(std::errc::operation_not_permitted);
@@ -346,7 +359,10 @@ std::error_code fillReservedFileAt(int folderFd, const std::string& name, std::s
     if (!reservedHere)
         return std::make_error_code(std::errc::operation_not_permitted);
     std::error_code error = durable::writeAll(file.get(), bytes);
-    const bool recorded = claim && claim->madeFile(file.get());
+    if (error)
+        error.assign(fullDiskOr(error.value(), file.get(), bytes.size()), std::generic_category());
+    // Written down by its folder and name: the claim need not find its folder again by the file's path.
+    const bool recorded = claim && claim->madeFile(file.get(), folderFd, name);
     if (!error && claim && !recorded)
         error = std::make_error_code(std::errc::operation_not_permitted);
     // Closed before a take-back: a disk that hides a file still open when it goes would keep it.

@@ -9,6 +9,7 @@
 #include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/FolderHandle.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +37,11 @@ std::string reasonOf(int error, const DiskFacts& disk, const std::filesystem::pa
 
 // Whether `disk` refuses the name `name` for one of its entries (a character, a trailing dot or space,
 // a reserved device name, a length it does not hold).
+// The errno of a write into the file open as `fd` that failed with `error`, `left` bytes still to
+// write: ENOSPC where the disk has no room for them (and the allocation unit they may round up to),
+// whatever its driver answered (fusefat refuses a write to a full FAT32 disk with EPERM), else `error`.
+int fullDiskOr(int error, int fd, std::uint64_t left);
+
 bool refusesName(const DiskFacts& disk, std::string_view name);
 
 // True when anything (a file, a folder, a link, even a dangling one) is at `path`.

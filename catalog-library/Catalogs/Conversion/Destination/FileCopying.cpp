@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quor {
@@ -209,12 +210,21 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Copies every byte; errno tells why when false.
-bool copyBytes(int in, int out, off_t size) {
+// How a copy of the bytes ended: whole, or failed reading the source or writing the copy (errno tells
+// why), with the bytes that were written.
+struct CopiedBytes {
+    bool whole = false;
+    bool writing = false;
+    off_t copied = 0;
+};
+
+// Copies every byte.
+CopiedBytes copyBytes(int in, int out, off_t size) {
     // The kernel copies (or shares extents) without a round trip through user space when it can. It is
     // asked for one byte more than fstat saw: an answer short of that once the size is reached is the
     // end of the file, found without a call of its own, and a file that grew meanwhile is copied whole.
-    off_t copied = 0;
+    CopiedBytes result;
+    off_t& copied = result.copied;
     for (;;) {
         const std::size_t wanted =
             copied < size ? static_cast<std::size_t>(size - copied) + 1 : std::size_t{1} << 20;
@@ -224,13 +234,16 @@ bool copyBytes(int in, int out, off_t size) {
                 continue;
             if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)
                 break; // read() goes on from where the kernel's copy stopped
-            return false;
+            // Only a write runs out of room; any other failure may be either side's.
+            result.writing = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+            return result;
         }
-        if (got == 0)
-            return true; // the end (the file may have got shorter)
+        if (got == 0 || (copied + got >= size && static_cast<std::size_t>(got) < wanted)) {
+            copied += got;
+            result.whole = true; // the end (the file may have got shorter)
+            return result;
+        }
         copied += got;
-        if (copied >= size && static_cast<std::size_t>(got) < wanted)
-            return true;
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -238,29 +251,57 @@ bool copyBytes(int in, int out, off_t size) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return result;
         }
-        if (got == 0)
-            return true;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
-            return false;
+        if (got == 0) {
+            result.whole = true;
+            return result;
+        }
+        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+            result.writing = true;
+            return result;
+        }
+        copied += got;
     }
 }
 
-// Copies the opened source into `target` and gives it the source's permission bits and times; the
-// target's status as it was before the times were set. Throws FileTaskError; the caller takes the
-// target back.
+// The same for a folder that could not be made at `place` (fusefat answers ENOENT when it has no
+// cluster left for it): the disk is looked at from the nearest folder above that is there.
+int fullDiskOr(int error, const fs::path& place) {
+    if (error == 0 || error == ENOSPC || error == EDQUOT)
+        return error;
+    struct statvfs disk {};
+    for (fs::path above = place.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (::statvfs(above.c_str(), &disk) == 0) {
+            const std::uint64_t unit = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
+            return static_cast<std::uint64_t>(disk.f_bavail) * unit < unit ? ENOSPC : error;
+        }
+        if (above == above.root_path())
+            break;
+    }
+    return error;
+}
+
+// Copies the opened source into `target` and gives it the source's permission bits (where its disk
+// keeps rights) and times; the target's status as it was before the times were set. Throws
+// FileTaskError; the caller takes the target back. A write that fails is the destination's failure,
+// and one for want of room is said so.
 struct stat fillCopy(const fs::path& from, int source, const struct stat& status, int target,
-                     std::string_view failureReason) {
-    if (!copyBytes(source, target, status.st_size)) {
-        // Reading the source or writing the copy: only the errno tells which.
+                     std::string_view failureReason, bool keepsRights) {
+    if (const CopiedBytes copy = copyBytes(source, target, status.st_size); !copy.whole) {
         const int error = errno;
-        fail(failureReason, from, systemMessage(error), error);
+        if (!copy.writing)
+            fail(failureReason, from, systemMessage(error), error);
+        const int why = destination_files::fullDiskOr(
+            error, target, static_cast<std::uint64_t>(std::max<off_t>(status.st_size - copy.copied, 0)));
+        fail(failureReason, from, destination_files::reasonOf(why), why, Side::destination);
     }
     // The permissions are changed only when the creation did not already give them (a change of
-    // the new file's inode costs more than looking at it).
+    // the new file's inode costs more than looking at it), and not where the disk keeps none (each
+    // change would be a round trip to a FUSE disk's process for nothing).
     struct stat created {};
-    if (::fstat(target, &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
+    if (::fstat(target, &created) != 0 ||
+        (keepsRights && (created.st_mode & 07777) != (status.st_mode & 0777)))
         disk_calls::changeMode(target, status.st_mode & 0777);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target, times) != 0) {
@@ -370,6 +411,9 @@ std::string folderKey(const fs::path& folder, const std::string& stem, const std
 void failClaimRefusal(std::string_view reason, const fs::path& place, const DestinationClaimError& refusal) {
     switch (refusal.kind()) {
     case DestinationClaimError::Kind::cannotMake:
+        // A folder refused for want of room is said so, whatever the disk's driver answered.
+        if (const int full = fullDiskOr(refusal.systemError(), place); full != refusal.systemError())
+            fail(reason, place, destination_files::reasonOf(full), full, Side::destination);
         fail(reason, place, refusal.what(), refusal.systemError(), Side::destination);
     case DestinationClaimError::Kind::refused:
     case DestinationClaimError::Kind::cancelled:
@@ -631,7 +675,7 @@ std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const
     // Until it is linked, nothing of the copy is anywhere but in this descriptor: a failure only has to
     // close it. Listed before its bytes are copied: the line goes to the disk meanwhile.
     copy.listed = listWholeCopy(claim, folderFd, copy.fd.get(), folder, name, failureReason);
-    copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
+    copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason, claim.disk().keepsRights);
     return copy;
 }
 
@@ -767,7 +811,8 @@ WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& statu
         failWriting(failureReason, folder / name, errno, &claim);
     try {
         copy.listed = listWholeCopy(claim, folderFd, copy.fd.get(), folder, name, failureReason);
-        copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
+        copy.created =
+            fillCopy(from, source, status, copy.fd.get(), failureReason, destination.disk().keepsRights);
     } catch (...) {
         copy.fd.reset();
         ::unlinkat(folderFd, copy.name.c_str(), 0);
@@ -841,7 +886,8 @@ void fillReserved(const fs::path& from, const fs::path& bytesFrom, ReservedFile&
     try {
         struct stat status {};
         const FileDescriptor source = openBytes(from, bytesFrom, failureReason, status);
-        made = fillCopy(from, source.get(), status, target.fd.get(), failureReason);
+        made = fillCopy(from, source.get(), status, target.fd.get(), failureReason,
+                        !target.madeFor || target.madeFor->disk().keepsRights);
     } catch (...) {
         discard(target);
         throw;
@@ -936,7 +982,8 @@ std::string copyWholeIntoFreeName(const fs::path& from, const DestinationFolder&
             folder.path(), folderFd, name.name(), renameWhenTaken, failureReason, &destination, own);
         struct stat made {};
         try {
-            made = fillCopy(from, source.get(), status, reserved.fd.get(), failureReason);
+            made = fillCopy(from, source.get(), status, reserved.fd.get(), failureReason,
+                            destination.disk().keepsRights);
         } catch (...) {
             discard(reserved);
             throw;
