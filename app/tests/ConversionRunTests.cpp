@@ -3092,19 +3092,11 @@ public:
         std::string device = image.string();
         const std::string name = kind.name;
         if (name == "exFAT" || name == "ext4") {
-            std::FILE* loop =
-                ::popen(fmt::format("losetup -f --show '{}' 2>/dev/null", image.string()).c_str(), "r");
-            char line[256] = {};
-            const bool read = loop && std::fgets(line, sizeof line, loop);
-            if (loop)
-                ::pclose(loop);
-            if (!read) {
+            _loop = testing::attachedLoopDevice(image);
+            if (_loop.empty()) {
                 *why = "no loop device here";
                 return false;
             }
-            _loop = line;
-            while (!_loop.empty() && (_loop.back() == '\n' || _loop.back() == ' '))
-                _loop.pop_back();
             device = _loop;
         }
         const std::string command =
@@ -3121,9 +3113,7 @@ public:
         if (_mounted && ::umount2(_at.c_str(), 0) != 0)
             ::umount2(_at.c_str(), MNT_DETACH);
         _mounted = false;
-        if (!_loop.empty())
-            (void)!std::system(fmt::format("losetup -d '{}' >/dev/null 2>&1", _loop).c_str());
-        _loop.clear();
+        testing::detachLoopDevice(_loop);
     }
     ~DiskAtItsCluster() { unmount(); }
 

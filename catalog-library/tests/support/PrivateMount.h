@@ -298,6 +298,27 @@ inline const char* carriedFormatName(CarriedFormat format) {
     return "?";
 }
 
+// A loop device made for the image at `image` (exfat-fuse and mount want a device, not a file); empty
+// where none can be made here.
+inline std::string attachedLoopDevice(const std::filesystem::path& image) {
+    std::FILE* loop = ::popen(fmt::format("losetup -f --show '{}' 2>/dev/null", image.string()).c_str(), "r");
+    char line[256] = {};
+    const bool read = loop && std::fgets(line, sizeof line, loop);
+    if (loop)
+        ::pclose(loop);
+    std::string device = read ? line : "";
+    while (!device.empty() && (device.back() == '\n' || device.back() == ' '))
+        device.pop_back();
+    return device;
+}
+
+// Lets go of a loop device attachedLoopDevice() made, and forgets it.
+inline void detachLoopDevice(std::string& device) {
+    if (!device.empty())
+        (void)!std::system(fmt::format("losetup -d '{}' >/dev/null 2>&1", device).c_str());
+    device.clear();
+}
+
 class CarriedDisk {
 public:
     // Makes the image (`size`: "64M") and mounts it at `at`; false, and why, when it cannot (a tool or
@@ -328,17 +349,9 @@ public:
     bool mount() {
         std::string device = _image.string();
         if (_format == CarriedFormat::exfat) {
-            std::FILE* loop =
-                ::popen(fmt::format("losetup -f --show '{}' 2>/dev/null", _image.string()).c_str(), "r");
-            char line[256] = {};
-            const bool read = loop && std::fgets(line, sizeof line, loop);
-            if (loop)
-                ::pclose(loop);
-            if (!read)
+            _loop = attachedLoopDevice(_image);
+            if (_loop.empty())
                 return false;
-            _loop = line;
-            while (!_loop.empty() && (_loop.back() == '\n' || _loop.back() == ' '))
-                _loop.pop_back();
             device = _loop;
         }
         const std::string command =
@@ -365,11 +378,7 @@ public:
     const std::filesystem::path& at() const { return _at; }
 
 private:
-    void detachLoop() {
-        if (!_loop.empty())
-            (void)!std::system(fmt::format("losetup -d '{}' >/dev/null 2>&1", _loop).c_str());
-        _loop.clear();
-    }
+    void detachLoop() { detachLoopDevice(_loop); }
 
     CarriedFormat _format = CarriedFormat::exfat;
     std::filesystem::path _image;
