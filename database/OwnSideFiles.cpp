@@ -335,10 +335,11 @@ void dropSharedMemory(Registry& all, const std::string& database, SharedMemory* 
     delete memory;
 }
 
-void unlockAll(File* database) {
-    SharedMemory* memory = database->memory;
-    std::lock_guard lock(memory->mutex);
-    for (int i = 0; i < SQLITE_SHM_NLOCK; ++i) {
+// Lets go of the connection's hold on the lock slots [offset, offset + count) of its shared memory,
+// the system's lock of a slot going with the last holder of this process. Called with the memory's
+// mutex held.
+void unlockSlots(File* database, SharedMemory* memory, int offset, int count) {
+    for (int i = offset; i < offset + count; ++i) {
         const auto bit = static_cast<std::uint16_t>(1u << i);
         bool released = false;
         if (database->exclusiveMask & bit) {
@@ -350,8 +351,15 @@ void unlockAll(File* database) {
         if (released)
             systemLock(memory->fd, F_UNLCK, kShmLockBase + i, 1);
     }
-    database->sharedMask = 0;
-    database->exclusiveMask = 0;
+    const auto mask = static_cast<std::uint16_t>((1u << (offset + count)) - (1u << offset));
+    database->sharedMask &= static_cast<std::uint16_t>(~mask);
+    database->exclusiveMask &= static_cast<std::uint16_t>(~mask);
+}
+
+void unlockAll(File* database) {
+    SharedMemory* memory = database->memory;
+    std::lock_guard lock(memory->mutex);
+    unlockSlots(database, memory, 0, SQLITE_SHM_NLOCK);
 }
 
 // The database's shared memory for this connection: the one another connection of this process maps,
@@ -438,20 +446,7 @@ int shmLock(sqlite3_file* file, int offset, int count, int flags) {
     const auto mask = static_cast<std::uint16_t>((1u << (offset + count)) - (1u << offset));
     std::lock_guard lock(memory->mutex);
     if (flags & SQLITE_SHM_UNLOCK) {
-        for (int i = offset; i < offset + count; ++i) {
-            const auto bit = static_cast<std::uint16_t>(1u << i);
-            bool released = false;
-            if (database->exclusiveMask & bit) {
-                memory->locks[i] = 0;
-                released = true;
-            } else if (database->sharedMask & bit) {
-                released = --memory->locks[i] == 0;
-            }
-            if (released)
-                systemLock(memory->fd, F_UNLCK, kShmLockBase + i, 1);
-        }
-        database->sharedMask &= static_cast<std::uint16_t>(~mask);
-        database->exclusiveMask &= static_cast<std::uint16_t>(~mask);
+        unlockSlots(database, memory, offset, count);
         return SQLITE_OK;
     }
     if (flags & SQLITE_SHM_SHARED) {
