@@ -171,6 +171,11 @@ void ConversionRunController::backToSettings() {
     _model.idleState.accept(ConversionState::idle);
 }
 
+bool ConversionRunController::overFor(const std::weak_ptr<Run>& shown) {
+    const auto run = shown.lock();
+    return !run || run->cancelled;
+}
+
 void ConversionRunController::startConversion() {
     _preliminariesSubscription.dispose();
     _model.preliminariesChecker.accept(PreliminaryChecksStatus::unset);
@@ -873,10 +878,10 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         // The parts that moved since the main queue last showed them.
         auto reading = CoalescedDelivery<unsigned>::make(
             [](unsigned& parts, const unsigned& newer) { parts |= newer; },
-            [weak, fractions, run](const unsigned& parts) {
+            [weak, fractions, shown = std::weak_ptr<Run>(run)](const unsigned& parts) {
                 auto self = weak.lock();
                 // A cancelled run's reading is over for its page.
-                if (!self || run->cancelled)
+                if (!self || overFor(shown))
                     return;
                 for (std::size_t part = 0; part < 3; ++part) {
                     if (parts & (1u << part))
@@ -910,8 +915,8 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     // whenever it is free for it, never a backlog.
     auto preparingMessages = CoalescedDelivery<std::string>::make(
         [](std::string& message, const std::string& newer) { message = newer; },
-        [weak, run](const std::string& message) {
-            if (auto self = weak.lock(); self && !run->cancelled)
+        [weak, shown = std::weak_ptr<Run>(run)](const std::string& message) {
+            if (auto self = weak.lock(); self && !overFor(shown))
                 self->_view.showProgressMessage(message);
         });
     coordinator->prepare()
@@ -941,11 +946,11 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         _services.beforeExport();
 
     auto states = CoalescedDelivery<CatalogCreationState>::make(
-        mergeCreationState, [weak, run](const CatalogCreationState& state) {
+        mergeCreationState, [weak, shown = std::weak_ptr<Run>(run)](const CatalogCreationState& state) {
             auto screen = weak.lock();
             // What a cancelled run's writer says after the cancel (its end state says its export
             // completed) never reaches its page, nor the page of the run after it.
-            if (!screen || run->cancelled)
+            if (!screen || overFor(shown))
                 return;
             if (state.message) {
                 screen->_flushShown.reset();
@@ -975,9 +980,10 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     // what is left, and once cancelled, that the run stops once the disk has taken it.
     auto writerFlushes = CoalescedDelivery<CatalogDiskFlush>::make(
         [](CatalogDiskFlush& pending, const CatalogDiskFlush& newer) { pending = newer; },
-        [weak, run](const CatalogDiskFlush& flush) {
+        [weak, shown = std::weak_ptr<Run>(run)](const CatalogDiskFlush& flush) {
             auto screen = weak.lock();
-            if (!screen || run->cancelledShown)
+            const auto run = shown.lock();
+            if (!screen || !run || run->cancelledShown)
                 return;
             screen->showFlushProgress(flush.bytesLeft, flush.bytesInAll, run->cancelled);
         });

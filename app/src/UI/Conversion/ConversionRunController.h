@@ -164,6 +164,11 @@ public:
 private:
     struct Run;
 
+    // The deliveries of a run's reports to its page hold the run weakly (the run holds what they are
+    // delivered from: a cycle would keep every run's catalogs for the life of the screen): a run that
+    // is gone or cancelled has nothing more to show.
+    static bool overFor(const std::weak_ptr<Run>& shown);
+
     // A wait of the run for its disk (its writer's last phase, or its finish): what is left and the
     // time it takes, or, for a run cancelled meanwhile, that it stops once the disk has taken it.
     void showFlushProgress(std::uint64_t left, std::uint64_t all, bool cancelled);
