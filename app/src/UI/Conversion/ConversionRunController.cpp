@@ -102,6 +102,8 @@ struct ConversionRunController::Run {
     double completionSum = 0;
     // The result the writer handed back (guarded by the controller's mutex).
     std::shared_ptr<const CatalogCreatorResult> finalResult;
+    // Where the run's report went when its disk could not take it (guarded by the controller's mutex).
+    std::optional<fs::path> keptReport;
     // The log's header as written, which its end is added to (the run's thread, then the finish's).
     std::string logHeader;
     // What the history records of the run, set at its export's end (guarded by the controller's
@@ -636,6 +638,8 @@ std::optional<fs::path> regularReportIn(const std::optional<fs::path>& folder) {
 
 std::optional<fs::path> ConversionRunController::buildLogs() const {
     std::lock_guard lock(_mutex);
+    if (_keptReport)
+        return regularReportIn(_keptReport->parent_path());
     return regularReportIn(_destinationURL);
 }
 
@@ -791,6 +795,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
             run->exportFolder = exportFolder;
             run->exportClaim = *claim;
             _destinationURL = exportFolder;
+            _keptReport.reset();
         }
     }
     if (cancelledDuringCreation) {
@@ -1152,14 +1157,29 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
         // What ended the run (a full disk, say) is said, not only that it failed, and the page behind
         // the alert shows the failure, not the end state the writer published; then what the writer's
         // take-back kept of its output, and why, as the report says it.
-        const std::optional<std::string> inUsersWords = self->failureInUsersWords(*run);
+        std::optional<std::string> inUsersWords = self->failureInUsersWords(*run);
         std::vector<std::string> kept;
+        std::shared_ptr<const CatalogCreatorResult> result;
         {
             std::lock_guard lock(self->_mutex);
+            result = run->finalResult;
             if (run->finalResult)
                 kept = run->finalResult->keptOutput();
             else if (run->exportClaim && run->exportClaim->isOver())
                 kept = run->exportClaim->kept();
+        }
+        // A disk that filled took the run's report with the rest of its folder (or would not take it
+        // at all): the report and the log go to the application's own folder, and the words say
+        // where, or that they could be written nowhere.
+        if (inUsersWords && result) {
+            const KeptReport report = self->keepReport(*run, *result, coordinator.get(), *inUsersWords);
+            if (report.report) {
+                std::lock_guard lock(self->_mutex);
+                run->keptReport = report.report;
+                self->_keptReport = report.report;
+            }
+            *inUsersWords += " " + keptReportText(report);
+            self->_view.showReportAvailable(report.report.has_value());
         }
         run->failureShown = true;
         self->_view.showFailed(
@@ -1199,6 +1219,30 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
     });
 }
 
+KeptReport ConversionRunController::keepReport(Run& run, const CatalogCreatorResult& result,
+                                               const ConversionCoordinator* coordinator,
+                                               const std::string& failureWords) {
+    const Date ended = _services.clock->now();
+    // The report says the failure as the photographer was told it.
+    CatalogCreatorResult told = result;
+    told.setFailure(failureWords);
+    const std::string report = composeRunReport(coordinator ? &coordinator->source() : nullptr, told);
+    const std::string log =
+        run.logHeader.empty() ? std::string() : run.logHeader + composeLogEnd(result, ended);
+    const std::optional<fs::path> folder =
+        _services.keptReportsFolder ? _services.keptReportsFolder : standardKeptReportsFolder();
+    KeptReport kept;
+    if (folder)
+        kept = keepRunReport(*folder, ended, report, log);
+    else
+        kept.failure = "the application has no data folder";
+    if (kept.report)
+        QUOR_LOG_INFO(_services.logger, "The run's report was written to {}", kept.report->string());
+    else
+        QUOR_LOG_ERROR(_services.logger, "The run's report could not be written: {}", kept.failure);
+    return kept;
+}
+
 std::optional<std::string> ConversionRunController::failureInUsersWords(const Run& run) const {
     std::shared_ptr<const CatalogCreatorResult> result;
     {
@@ -1209,11 +1253,30 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
         return std::nullopt;
     // The figures the checks before the run counted, or the disk's format alone.
     const auto& writing = result->failureFacts().writing;
-    if (run.bytesToCopy)
-        return fullDiskText(*run.chosenFolder,
-                            destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
-                                              run.catalogBytes, run.journalBytes, run.besideFiles),
-                            run.destinationFreeBytes, writing);
+    if (run.bytesToCopy) {
+        const DestinationRoom room = destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
+                                                       run.catalogBytes, run.journalBytes, run.besideFiles);
+        std::string text = fullDiskText(*run.chosenFolder, room, run.destinationFreeBytes, writing);
+        // What the disk lacks for the whole run: its room against what is free once the run's own
+        // output went back (what filled it stays), else against what was free before it.
+        bool takenBack = false;
+        {
+            std::lock_guard lock(_mutex);
+            takenBack = run.exportClaim && run.exportClaim->isOver();
+        }
+        std::optional<std::int64_t> free = run.destinationFreeBytes;
+        if (takenBack)
+            try {
+                if (const auto now = volumeAvailableCapacity(run.chosenFolder->string()))
+                    free = now;
+            } catch (const std::exception& error) {
+                QUOR_LOG_WARNING(_services.logger, "The free room of {} cannot be told: {}",
+                                 run.chosenFolder->string(), error.what());
+            }
+        if (free && room.total() > *free)
+            text += " " + moreRoomText(room.total() - *free);
+        return text;
+    }
     if (run.destinationDisk) {
         DestinationRoom room;
         room.formatName = run.destinationDisk->formatName;
@@ -1257,7 +1320,12 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                                    &stored->albumsCount()};
     for (int part = 0; part < 5; ++part)
         _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
-    _view.showReportAvailable(regularReportIn(folder).has_value());
+    bool keptReport = false;
+    {
+        std::lock_guard lock(_mutex);
+        keptReport = run->keptReport.has_value();
+    }
+    _view.showReportAvailable(keptReport || regularReportIn(folder).has_value());
 }
 
 void ConversionRunController::beginFinish(const std::shared_ptr<Run>& run,
