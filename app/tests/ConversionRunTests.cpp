@@ -3119,6 +3119,7 @@ class FullCarriedDiskRunTest : public ConversionRunTest {
 protected:
     void TearDown() override {
         RunDestination::setFileMadeHook({});
+        DestinationClaim::setStepHook({});
         ConversionRunTest::TearDown();
     }
     // `counted`: the screen counted the copies' bytes before the run (a disk whose driver answers no
@@ -3190,6 +3191,51 @@ TEST_F(FullCarriedDiskRunTest, OnExFAT) {
 TEST_F(FullCarriedDiskRunTest, OnFAT32) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     expectFullDiskToldWithItsReport(testing::CarriedFormat::fat32, false, "33M");
+}
+
+// A disk that fills as the run's finish flushes what it wrote (another program's file): everything of
+// the run is there and the run completes, but its report and log did not fit beside it: they are in
+// the application's folder, and the photographer is told where, how much they needed and why.
+TEST_F(FullCarriedDiskRunTest, AReportTheDiskCannotTakeIsKeptElsewhereAndSaid) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    useTakeout();
+    ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=128m"));
+    const fs::path filler = chosen / "video export.bin";
+    std::atomic<bool> filled{false};
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step == "sync" && !filled.exchange(true)) {
+            EXPECT_TRUE(fillDiskWith(filler));
+        }
+    });
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return model->idleState.value() == ConversionState::finished && controller->runsInFlight() == 0;
+        },
+        std::chrono::seconds(60)))
+        << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    DestinationClaim::setStepHook({});
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(view.failures, std::vector<std::string>{});
+    ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+    EXPECT_EQ(alerts->asked[0].messageText, "The report could not be written beside the conversion");
+    const auto runFolder = controller->runFolder();
+    ASSERT_TRUE(runFolder);
+    const std::regex words("What the conversion wrote is whole, but '" + runFolder->string() +
+                           "' could not take its report and log \\([0-9.]+ (bytes|KB)\\): No space left on "
+                           "device\\. Its report is in '([^']+)'\\.");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(alerts->asked[0].informativeText, match, words))
+        << alerts->asked[0].informativeText;
+    const fs::path report = match[match.size() - 1].str();
+    EXPECT_NE(testing::contents(report).find("\nMaster,"), std::string::npos);
+    EXPECT_NE(testing::contents(report.parent_path() / conversionLogFileName).find("\nEnded: "),
+              std::string::npos);
+    EXPECT_EQ(controller->buildLogs(), report);
+    ASSERT_FALSE(view.reportAvailable.empty());
+    EXPECT_TRUE(view.reportAvailable.back());
+    EXPECT_TRUE(fs::is_regular_file(filler));
 }
 
 // A disk made at a given block or cluster size in an image file and mounted on a folder (inside the

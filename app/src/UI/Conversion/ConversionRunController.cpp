@@ -104,6 +104,8 @@ struct ConversionRunController::Run {
     std::shared_ptr<const CatalogCreatorResult> finalResult;
     // Where the run's report went when its disk could not take it (guarded by the controller's mutex).
     std::optional<fs::path> keptReport;
+    // What a run that completed without its report on its disk says of it (guarded likewise).
+    std::optional<std::string> reportElsewhere;
     // The log's header as written, which its end is added to (the run's thread, then the finish's).
     std::string logHeader;
     // What the history records of the run, set at its export's end (guarded by the controller's
@@ -1221,11 +1223,12 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
 
 KeptReport ConversionRunController::keepReport(Run& run, const CatalogCreatorResult& result,
                                                const ConversionCoordinator* coordinator,
-                                               const std::string& failureWords) {
+                                               const std::optional<std::string>& failureWords) {
     const Date ended = _services.clock->now();
     // The report says the failure as the photographer was told it.
     CatalogCreatorResult told = result;
-    told.setFailure(failureWords);
+    if (failureWords)
+        told.setFailure(*failureWords);
     const std::string report = composeRunReport(coordinator ? &coordinator->source() : nullptr, told);
     const std::string log =
         run.logHeader.empty() ? std::string() : run.logHeader + composeLogEnd(result, ended);
@@ -1385,16 +1388,41 @@ void ConversionRunController::runFinish(const std::shared_ptr<Run>& run,
             // The report walks every master and version of the source.
             const std::string report =
                 composeRunReport(coordinator ? &coordinator->source() : nullptr, *finished);
-            if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report))
+            std::error_code notWritten;
+            if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report)) {
                 QUOR_LOG_SEVERE(_services.logger,
                                 "Unable to write log file because of an unexpected error: {}",
                                 error.message());
+                notWritten = error;
+            }
             // The log ends with the run's end.
+            const std::string logEnd = composeLogEnd(*finished, ended);
             if (!run->logHeader.empty())
-                if (auto error = claim->writeFile(conversionLogFileName,
-                                                  run->logHeader + composeLogEnd(*finished, ended)))
+                if (auto error = claim->writeFile(conversionLogFileName, run->logHeader + logEnd)) {
                     QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}",
                                      error.message());
+                    if (!notWritten)
+                        notWritten = error;
+                }
+            // What the run wrote is whole, but its disk (full, say) would not take its report or log:
+            // both go to the application's folder, and the finished run says where.
+            if (notWritten) {
+                const KeptReport kept = keepReport(*run, *finished, coordinator.get(), std::nullopt);
+                std::string words = fillLocalizedFormat(
+                    localized("ConversionController.Alert.Message.ReportNotOnDisk",
+                              "A run that wrote everything but its report. Takes 3 %@ parameters: the "
+                              "run's folder, the size of its report and log (\"12 KB\") and why the "
+                              "disk refused them",
+                              "What the conversion wrote is whole, but '%1$@' could not take its report "
+                              "and log (%2$@): %3$@."),
+                    {claim->folder().string(),
+                     fileSizeText(report.size() + run->logHeader.size() + logEnd.size()),
+                     notWritten.message()});
+                words += " " + keptReportText(kept);
+                std::lock_guard lock(_mutex);
+                run->keptReport = kept.report;
+                run->reportElsewhere = std::move(words);
+            }
             return true;
         };
         std::optional<std::string> failure;
@@ -1552,7 +1580,16 @@ void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
                                                    &stored->albumsCount()};
     for (int part = 0; part < 5; ++part)
         _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
-    _view.showReportAvailable(regularReportIn(folder).has_value());
+    std::optional<fs::path> keptReport;
+    std::optional<std::string> reportElsewhere;
+    {
+        std::lock_guard lock(_mutex);
+        keptReport = run->keptReport;
+        reportElsewhere = run->reportElsewhere;
+        if (keptReport)
+            _keptReport = keptReport;
+    }
+    _view.showReportAvailable(keptReport || regularReportIn(folder).has_value());
     // Only a run that wrote photos makes its source "converted" in the browser; a failed or empty
     // run says so on the finished page instead.
     if (runConvertedSource(*stored) && source && destination) {
@@ -1562,6 +1599,14 @@ void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
         history.recordConversion(*source, *destination, *_services.clock);
     }
     _view.showFinished(finishedHeadline(stored.get()));
+    if (reportElsewhere && _services.alerts)
+        _services.alerts->runModal(
+            AlertRequest{localized("ConversionController.Alert.Title.ReportNotOnDisk",
+                                   "The title of the alert of a run that wrote everything but its report",
+                                   "The report could not be written beside the conversion"),
+                         *reportElsewhere,
+                         {},
+                         AlertStyle::warning});
     if (committed) {
         if (auto* recorder = analytics(); recorder && run->completionEvent) {
             auto segmentation = run->completionSegmentation;

@@ -209,9 +209,11 @@ private:
     // What the photographer is told of a failed export: a full disk in their words (both figures, the
     // copy under way); nothing for any other failure.
     std::optional<std::string> failureInUsersWords(const Run& run) const;
-    // Writes the run's report and log into the application's folder for them (main thread).
+    // Writes the run's report and log into the application's folder for them, the report's failure in
+    // `failureWords` when there are some.
     KeptReport keepReport(Run& run, const CatalogCreatorResult& result,
-                          const ConversionCoordinator* coordinator, const std::string& failureWords);
+                          const ConversionCoordinator* coordinator,
+                          const std::optional<std::string>& failureWords);
     void failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void endRun(const std::shared_ptr<Run>& run);
     // The run ends itself as a cancel would (its own failure), on the conversion queue.
