@@ -14,6 +14,7 @@
 #include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
@@ -56,6 +57,9 @@
 #include <mutex>
 #include <regex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -1720,6 +1724,7 @@ protected:
         run.history = history.get();
         run.skipAnalytics = true;
         run.logger = log.logger;
+        run.keptReportsFolder = folder.path() / "reports";
         run.beforeExport = [this] { gate(); };
         run.makeCreator = [this](CatalogType destination, const ConversionOptionsProtocol& options) {
             return makeCreator
@@ -2925,13 +2930,32 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
         "The disk of '" + chosen.string() +
         "' \\([^)]+\\) is full: 15\\.9 MB to copy, [0-9.]+ KB for 16 files written beside them, [0-9.]+ "
         "(bytes|KB|MB|GB|TB|PB) free\\. It filled while "
-        "'DSC03584\\.dng' was being copied\\.");
-    EXPECT_TRUE(std::regex_match(alerts->asked[0].informativeText, words))
+        "'DSC03584\\.dng' was being copied\\.( The run needs [0-9.]+ (bytes|KB|MB|GB|TB|PB) more room "
+        "there\\.)? Its report is in '([^']+)'\\.");
+    std::smatch told;
+    ASSERT_TRUE(std::regex_match(alerts->asked[0].informativeText, told, words))
         << alerts->asked[0].informativeText;
     EXPECT_EQ(alerts->asked[0].informativeText.find("FileSystem error"), std::string::npos);
     ASSERT_EQ(view.failures.size(), 1u) << "the page behind the alert shows the failure";
     EXPECT_EQ(view.failures[0], "The conversion failed: " + alerts->asked[0].informativeText);
     EXPECT_TRUE(folder.names(chosen).empty());
+    // The report went with the run's folder: the one it names is in the application's folder, with
+    // the log, and the page offers it.
+    const fs::path report = told[told.size() - 1].str();
+    EXPECT_EQ(report.parent_path().parent_path(), folder.path() / "reports");
+    EXPECT_EQ(report.filename(), CatalogCreatorResult::reportFileName);
+    // Its first row after the header is the failure, in the words the photographer was told.
+    const std::string reportText = testing::contents(report);
+    const std::size_t firstRow = reportText.find('\n') + 1;
+    EXPECT_NE(reportText.substr(firstRow, reportText.find('\n', firstRow) - firstRow)
+                  .find("is full: 15.9 MB to copy"),
+              std::string::npos)
+        << reportText;
+    EXPECT_NE(testing::contents(report.parent_path() / conversionLogFileName).find("\nEnded: "),
+              std::string::npos);
+    EXPECT_EQ(controller->buildLogs(), report);
+    ASSERT_FALSE(view.reportAvailable.empty());
+    EXPECT_TRUE(view.reportAvailable.back());
 }
 
 // A run whose export folder cannot be marked finished (its disk turns read-only as the run lets go of
@@ -3066,6 +3090,152 @@ TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnNTFS) {
 TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnFAT32) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     expectLogWholeOn(testing::CarriedFormat::fat32);
+}
+
+// Fills the disk `file` lies on with it, to the last byte the disk takes.
+bool fillDiskWith(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string block(64 * 1024, 'f');
+    std::size_t written = 0;
+    for (std::size_t size = block.size(); size >= 512;) {
+        const ssize_t n = ::write(fd, block.data(), size);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else
+            size /= 2;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return written > 0;
+}
+
+// A carried disk that another program fills once the run has begun to write there: the run fails
+// saying the disk is full, what filled it and how much more room the run needs; its report, which the
+// disk cannot hold (it went with the run's folder), is in the application's folder, named in the words
+// and offered on the page; the photographer's file that filled the disk is as it was.
+class FullCarriedDiskRunTest : public ConversionRunTest {
+protected:
+    void TearDown() override {
+        RunDestination::setFileMadeHook({});
+        DestinationClaim::setStepHook({});
+        ConversionRunTest::TearDown();
+    }
+    // `counted`: the screen counted the copies' bytes before the run (a disk whose driver answers no
+    // room at all, as fusefat does, has its run start uncounted).
+    void expectFullDiskToldWithItsReport(testing::CarriedFormat format, bool counted, const char* size) {
+        useTakeout();
+        options->copyReferencedMasterFiles.accept(ControlState::on);
+        if (counted) {
+            // The copies' bytes as the screen counts them of the source it loaded: its files.
+            std::uint64_t sourceBytes = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(takeout))
+                if (entry.is_regular_file())
+                    sourceBytes += entry.file_size();
+            model->masterCatalogFileSize = CatalogFileSize{sourceBytes, 0, false};
+            model->videosCatalogFileSize = CatalogFileSize{};
+            model->refreshEstimatedSize();
+        }
+        testing::CarriedDisk disk;
+        std::string why;
+        if (!disk.make(format, folder.path() / "disk.img", chosen, size, &why))
+            GTEST_SKIP() << why;
+        smallDisks.push_back(chosen);
+        const fs::path filler = chosen / "video export.bin";
+        std::atomic<bool> filled{false};
+        RunDestination::setFileMadeHook([&](const fs::path&) {
+            if (!filled.exchange(true)) {
+                EXPECT_TRUE(fillDiskWith(filler));
+            }
+        });
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil(
+            [this] {
+                return controller->runsInFlight() == 0 && !busy() && !view.failures.empty() &&
+                       model->idleState.value() != ConversionState::running;
+            },
+            std::chrono::seconds(60)))
+            << (alerts->asked.empty() ? std::string() : alerts->asked.back().informativeText);
+        main->drain();
+        RunDestination::setFileMadeHook({});
+        ASSERT_TRUE(filled);
+        ASSERT_EQ(view.failures.size(), 1u);
+        EXPECT_EQ(view.finishedShown, 0) << view.finishedMessage;
+        const std::string told = view.failures[0];
+        // What the disk lacks is told where the run's room was counted.
+        const std::regex words(
+            "The conversion failed: The disk of '" + chosen.string() +
+            "' \\([^)]+\\) is full(: .*)?\\. It filled while '[^']+' was being copied\\. " +
+            (counted ? "The run needs [0-9.]+ (KB|MB) more room there\\. " : "") +
+            "Its report is in '([^']+)'\\.");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(told, match, words)) << told;
+        const fs::path report = match[match.size() - 1].str();
+        EXPECT_EQ(report.parent_path().parent_path(), folder.path() / "reports");
+        const std::string rows = testing::contents(report);
+        EXPECT_NE(rows.find("is full"), std::string::npos) << rows;
+        EXPECT_NE(rows.find("\nMaster,"), std::string::npos) << "a row for each photo of the source";
+        EXPECT_EQ(controller->buildLogs(), report);
+        // Nothing of the run's stays on the disk; the file that filled it does.
+        EXPECT_EQ(folder.names(chosen), std::vector<std::string>{filler.filename().string()});
+        disk.unmount();
+    }
+};
+
+TEST_F(FullCarriedDiskRunTest, OnExFAT) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectFullDiskToldWithItsReport(testing::CarriedFormat::exfat, true, "128M");
+}
+
+TEST_F(FullCarriedDiskRunTest, OnFAT32) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectFullDiskToldWithItsReport(testing::CarriedFormat::fat32, false, "33M");
+}
+
+// A disk that fills as the run's finish flushes what it wrote (another program's file): everything of
+// the run is there and the run completes, but its report and log did not fit beside it: they are in
+// the application's folder, and the photographer is told where, how much they needed and why.
+TEST_F(FullCarriedDiskRunTest, AReportTheDiskCannotTakeIsKeptElsewhereAndSaid) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    useTakeout();
+    ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=128m"));
+    const fs::path filler = chosen / "video export.bin";
+    std::atomic<bool> filled{false};
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step == "sync" && !filled.exchange(true)) {
+            EXPECT_TRUE(fillDiskWith(filler));
+        }
+    });
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return model->idleState.value() == ConversionState::finished && controller->runsInFlight() == 0;
+        },
+        std::chrono::seconds(60)))
+        << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    DestinationClaim::setStepHook({});
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(view.failures, std::vector<std::string>{});
+    ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+    EXPECT_EQ(alerts->asked[0].messageText, "The report could not be written beside the conversion");
+    const auto runFolder = controller->runFolder();
+    ASSERT_TRUE(runFolder);
+    const std::regex words("What the conversion wrote is whole, but '" + runFolder->string() +
+                           "' could not take its report and log \\([0-9.]+ (bytes|KB)\\): No space left on "
+                           "device\\. Its report is in '([^']+)'\\.");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(alerts->asked[0].informativeText, match, words))
+        << alerts->asked[0].informativeText;
+    const fs::path report = match[match.size() - 1].str();
+    EXPECT_NE(testing::contents(report).find("\nMaster,"), std::string::npos);
+    EXPECT_NE(testing::contents(report.parent_path() / conversionLogFileName).find("\nEnded: "),
+              std::string::npos);
+    EXPECT_EQ(controller->buildLogs(), report);
+    ASSERT_FALSE(view.reportAvailable.empty());
+    EXPECT_TRUE(view.reportAvailable.back());
+    EXPECT_TRUE(fs::is_regular_file(filler));
 }
 
 // A disk made at a given block or cluster size in an image file and mounted on a folder (inside the

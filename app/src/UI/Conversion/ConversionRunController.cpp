@@ -102,6 +102,10 @@ struct ConversionRunController::Run {
     double completionSum = 0;
     // The result the writer handed back (guarded by the controller's mutex).
     std::shared_ptr<const CatalogCreatorResult> finalResult;
+    // Where the run's report went when its disk could not take it (guarded by the controller's mutex).
+    std::optional<fs::path> keptReport;
+    // What a run that completed without its report on its disk says of it (guarded likewise).
+    std::optional<std::string> reportElsewhere;
     // The log's header as written, which its end is added to (the run's thread, then the finish's).
     std::string logHeader;
     // What the history records of the run, set at its export's end (guarded by the controller's
@@ -641,6 +645,8 @@ std::optional<fs::path> regularReportIn(const std::optional<fs::path>& folder) {
 
 std::optional<fs::path> ConversionRunController::buildLogs() const {
     std::lock_guard lock(_mutex);
+    if (_keptReport)
+        return regularReportIn(_keptReport->parent_path());
     return regularReportIn(_destinationURL);
 }
 
@@ -796,6 +802,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
             run->exportFolder = exportFolder;
             run->exportClaim = *claim;
             _destinationURL = exportFolder;
+            _keptReport.reset();
         }
     }
     if (cancelledDuringCreation) {
@@ -1158,14 +1165,29 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
         // What ended the run (a full disk, say) is said, not only that it failed, and the page behind
         // the alert shows the failure, not the end state the writer published; then what the writer's
         // take-back kept of its output, and why, as the report says it.
-        const std::optional<std::string> inUsersWords = self->failureInUsersWords(*run);
+        std::optional<std::string> inUsersWords = self->failureInUsersWords(*run);
         std::vector<std::string> kept;
+        std::shared_ptr<const CatalogCreatorResult> result;
         {
             std::lock_guard lock(self->_mutex);
+            result = run->finalResult;
             if (run->finalResult)
                 kept = run->finalResult->keptOutput();
             else if (run->exportClaim && run->exportClaim->isOver())
                 kept = run->exportClaim->kept();
+        }
+        // A disk that filled took the run's report with the rest of its folder (or would not take it
+        // at all): the report and the log go to the application's own folder, and the words say
+        // where, or that they could be written nowhere.
+        if (inUsersWords && result) {
+            const KeptReport report = self->keepReport(*run, *result, coordinator.get(), *inUsersWords);
+            if (report.report) {
+                std::lock_guard lock(self->_mutex);
+                run->keptReport = report.report;
+                self->_keptReport = report.report;
+            }
+            *inUsersWords += " " + keptReportText(report);
+            self->_view.showReportAvailable(report.report.has_value());
         }
         run->failureShown = true;
         self->_view.showFailed(
@@ -1205,6 +1227,31 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
     });
 }
 
+KeptReport ConversionRunController::keepReport(Run& run, const CatalogCreatorResult& result,
+                                               const ConversionCoordinator* coordinator,
+                                               const std::optional<std::string>& failureWords) {
+    const Date ended = _services.clock->now();
+    // The report says the failure as the photographer was told it.
+    CatalogCreatorResult told = result;
+    if (failureWords)
+        told.setFailure(*failureWords);
+    const std::string report = composeRunReport(coordinator ? &coordinator->source() : nullptr, told);
+    const std::string log =
+        run.logHeader.empty() ? std::string() : run.logHeader + composeLogEnd(result, ended);
+    const std::optional<fs::path> folder =
+        _services.keptReportsFolder ? _services.keptReportsFolder : standardKeptReportsFolder();
+    KeptReport kept;
+    if (folder)
+        kept = keepRunReport(*folder, ended, report, log);
+    else
+        kept.failure = "the application has no data folder";
+    if (kept.report)
+        QUOR_LOG_INFO(_services.logger, "The run's report was written to {}", kept.report->string());
+    else
+        QUOR_LOG_ERROR(_services.logger, "The run's report could not be written: {}", kept.failure);
+    return kept;
+}
+
 std::optional<std::string> ConversionRunController::failureInUsersWords(const Run& run) const {
     std::shared_ptr<const CatalogCreatorResult> result;
     {
@@ -1215,11 +1262,30 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
         return std::nullopt;
     // The figures the checks before the run counted, or the disk's format alone.
     const auto& writing = result->failureFacts().writing;
-    if (run.bytesToCopy)
-        return fullDiskText(*run.chosenFolder,
-                            destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
-                                              run.catalogBytes, run.journalBytes, run.besideFiles),
-                            run.destinationFreeBytes, writing);
+    if (run.bytesToCopy) {
+        const DestinationRoom room = destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
+                                                       run.catalogBytes, run.journalBytes, run.besideFiles);
+        std::string text = fullDiskText(*run.chosenFolder, room, run.destinationFreeBytes, writing);
+        // What the disk lacks for the whole run: its room against what is free once the run's own
+        // output went back (what filled it stays), else against what was free before it.
+        bool takenBack = false;
+        {
+            std::lock_guard lock(_mutex);
+            takenBack = run.exportClaim && run.exportClaim->isOver();
+        }
+        std::optional<std::int64_t> free = run.destinationFreeBytes;
+        if (takenBack)
+            try {
+                if (const auto now = volumeAvailableCapacity(run.chosenFolder->string()))
+                    free = now;
+            } catch (const std::exception& error) {
+                QUOR_LOG_WARNING(_services.logger, "The free room of {} cannot be told: {}",
+                                 run.chosenFolder->string(), error.what());
+            }
+        if (free && room.total() > *free)
+            text += " " + moreRoomText(room.total() - *free);
+        return text;
+    }
     if (run.destinationDisk) {
         DestinationRoom room;
         room.formatName = run.destinationDisk->formatName;
@@ -1263,7 +1329,12 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                                    &stored->albumsCount()};
     for (int part = 0; part < 5; ++part)
         _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
-    _view.showReportAvailable(regularReportIn(folder).has_value());
+    bool keptReport = false;
+    {
+        std::lock_guard lock(_mutex);
+        keptReport = run->keptReport.has_value();
+    }
+    _view.showReportAvailable(keptReport || regularReportIn(folder).has_value());
 }
 
 void ConversionRunController::beginFinish(const std::shared_ptr<Run>& run,
@@ -1323,16 +1394,41 @@ void ConversionRunController::runFinish(const std::shared_ptr<Run>& run,
             // The report walks every master and version of the source.
             const std::string report =
                 composeRunReport(coordinator ? &coordinator->source() : nullptr, *finished);
-            if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report))
+            std::error_code notWritten;
+            if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report)) {
                 QUOR_LOG_SEVERE(_services.logger,
                                 "Unable to write log file because of an unexpected error: {}",
                                 error.message());
+                notWritten = error;
+            }
             // The log ends with the run's end.
+            const std::string logEnd = composeLogEnd(*finished, ended);
             if (!run->logHeader.empty())
-                if (auto error = claim->writeFile(conversionLogFileName,
-                                                  run->logHeader + composeLogEnd(*finished, ended)))
+                if (auto error = claim->writeFile(conversionLogFileName, run->logHeader + logEnd)) {
                     QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}",
                                      error.message());
+                    if (!notWritten)
+                        notWritten = error;
+                }
+            // What the run wrote is whole, but its disk (full, say) would not take its report or log:
+            // both go to the application's folder, and the finished run says where.
+            if (notWritten) {
+                const KeptReport kept = keepReport(*run, *finished, coordinator.get(), std::nullopt);
+                std::string words = fillLocalizedFormat(
+                    localized("ConversionController.Alert.Message.ReportNotOnDisk",
+                              "A run that wrote everything but its report. Takes 3 %@ parameters: the "
+                              "run's folder, the size of its report and log (\"12 KB\") and why the "
+                              "disk refused them",
+                              "What the conversion wrote is whole, but '%1$@' could not take its report "
+                              "and log (%2$@): %3$@."),
+                    {claim->folder().string(),
+                     fileSizeText(report.size() + run->logHeader.size() + logEnd.size()),
+                     notWritten.message()});
+                words += " " + keptReportText(kept);
+                std::lock_guard lock(_mutex);
+                run->keptReport = kept.report;
+                run->reportElsewhere = std::move(words);
+            }
             return true;
         };
         std::optional<std::string> failure;
@@ -1490,7 +1586,16 @@ void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
                                                    &stored->albumsCount()};
     for (int part = 0; part < 5; ++part)
         _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
-    _view.showReportAvailable(regularReportIn(folder).has_value());
+    std::optional<fs::path> keptReport;
+    std::optional<std::string> reportElsewhere;
+    {
+        std::lock_guard lock(_mutex);
+        keptReport = run->keptReport;
+        reportElsewhere = run->reportElsewhere;
+        if (keptReport)
+            _keptReport = keptReport;
+    }
+    _view.showReportAvailable(keptReport || regularReportIn(folder).has_value());
     // Only a run that wrote photos makes its source "converted" in the browser; a failed or empty
     // run says so on the finished page instead.
     if (runConvertedSource(*stored) && source && destination) {
@@ -1500,6 +1605,14 @@ void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
         history.recordConversion(*source, *destination, *_services.clock);
     }
     _view.showFinished(finishedHeadline(stored.get()));
+    if (reportElsewhere && _services.alerts)
+        _services.alerts->runModal(
+            AlertRequest{localized("ConversionController.Alert.Title.ReportNotOnDisk",
+                                   "The title of the alert of a run that wrote everything but its report",
+                                   "The report could not be written beside the conversion"),
+                         *reportElsewhere,
+                         {},
+                         AlertStyle::warning});
     if (committed) {
         if (auto* recorder = analytics(); recorder && run->completionEvent) {
             auto segmentation = run->completionSegmentation;

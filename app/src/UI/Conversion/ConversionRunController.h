@@ -25,6 +25,7 @@
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
 #include "app/src/UI/Conversion/ConversionSpeed.h"
+#include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -97,6 +98,9 @@ struct ConversionRunServices {
     std::function<void(std::function<void()>)> runOnConversionQueue;
     // Test-only hook: called on the conversion queue right before the export starts.
     std::function<void()> beforeExport;
+    // Where a run's report and log go when its destination's disk cannot take them; the application's
+    // own data folder's (standardKeptReportsFolder) when empty.
+    std::optional<std::filesystem::path> keptReportsFolder;
 };
 
 class ConversionRunController : public std::enable_shared_from_this<ConversionRunController> {
@@ -126,7 +130,8 @@ public:
     void showConvertedCatalogInFinder();
     void openConvertedCatalog();
     void openBuildLogs();
-    // The issue report of the last run, when it exists as a regular file.
+    // The issue report of the last run, when it exists as a regular file: in the run's folder, or where
+    // it went when the run's disk could not take it.
     std::optional<std::filesystem::path> buildLogs() const;
 #ifndef NDEBUG
     void calltestCatalogCreatorResultForTest();
@@ -209,6 +214,11 @@ private:
     // What the photographer is told of a failed export: a full disk in their words (both figures, the
     // copy under way); nothing for any other failure.
     std::optional<std::string> failureInUsersWords(const Run& run) const;
+    // Writes the run's report and log into the application's folder for them, the report's failure in
+    // `failureWords` when there are some.
+    KeptReport keepReport(Run& run, const CatalogCreatorResult& result,
+                          const ConversionCoordinator* coordinator,
+                          const std::optional<std::string>& failureWords);
     void failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void endRun(const std::shared_ptr<Run>& run);
     // The run ends itself as a cancel would (its own failure), on the conversion queue.
@@ -258,6 +268,8 @@ private:
     std::shared_ptr<CatalogCreator> _catalogCreator;
     std::shared_ptr<CatalogHelper> _acHelper;
     std::optional<std::filesystem::path> _destinationURL;
+    // The last run's report, when its disk could not take it and it went to the application's folder.
+    std::optional<std::filesystem::path> _keptReport;
     std::optional<std::filesystem::path> _openableURL;
     std::shared_ptr<CatalogCreatorResult> _catalogCreatorResult;
 };

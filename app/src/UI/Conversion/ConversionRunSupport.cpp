@@ -1061,6 +1061,14 @@ std::string fullDiskTextOf(const std::filesystem::path& folder, const std::optio
 
 } // namespace
 
+std::string moreRoomText(std::int64_t bytes) {
+    return fillLocalizedFormat(localized("ConversionController.Failure.DiskFullMoreRoom",
+                                         "After a full disk: how much more room the whole run needs on it. "
+                                         "Takes 1 %@ parameter: the size (\"12.4 MB\")",
+                                         "The run needs %@ more room there."),
+                               {sizeText(bytes)});
+}
+
 std::string fullDiskText(const std::filesystem::path& folder, const DestinationRoom& room,
                          std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing) {
     return fullDiskTextOf(folder, room, free, writing);

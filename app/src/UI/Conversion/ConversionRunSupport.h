@@ -279,6 +279,8 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
 // written.
 std::string fullDiskText(const std::filesystem::path& folder, const DestinationRoom& room,
                          std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing);
+// What a run that met a full disk still lacks there: "The run needs 12.4 MB more room there."
+std::string moreRoomText(std::int64_t bytes);
 // The same of the bytes to copy and the catalog's room alone, when they are known.
 std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
                          std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing,

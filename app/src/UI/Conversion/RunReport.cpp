@@ -6,10 +6,19 @@
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
+#include "platform/UserDefaults/PrivateFiles.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace quor {
 
@@ -212,6 +221,20 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
                 csvCell(joined.issueType, false) + ',' + csvCell(joined.details, true) + '\n';
     };
 
+    // What ended a failed run, and what its take-back kept, come first: they are why the rows after
+    // them say what they say.
+    if (const auto& failure = result.failure()) {
+        const Proxy failed = Proxy::taskError("Conversion", *failure);
+        row(failed.objectTypeText(), failed.objectText(), "", true,
+            Joined{catalog_creator_issue_category::localizedName(CatalogCreatorIssueCategory::taskError),
+                   CatalogCreatorIssueSubCategory::taskFailed().issueTypeLabel(), *failure});
+    }
+    for (const auto& line : result.keptOutput()) {
+        const Proxy kept = Proxy::taskError("Conversion", line);
+        row(kept.objectTypeText(), kept.objectText(), "", true,
+            Joined{catalog_creator_issue_category::localizedName(CatalogCreatorIssueCategory::catalogContent),
+                   CatalogCreatorIssueSubCategory::info(line).issueTypeLabel(), line});
+    }
     if (source) {
         const std::string masterType = catalog_object_type::localizedName(CatalogObjectType::master);
         const std::string versionType = catalog_object_type::localizedName(CatalogObjectType::version);
@@ -340,6 +363,63 @@ CatalogCreatorResult resultTimedAt(const CatalogCreatorResult& result, const Dat
                     timed.addIssue(category, sub, object);
     }
     return timed;
+}
+
+std::optional<std::filesystem::path> standardKeptReportsFolder() {
+    if (auto data = userDataFolder())
+        return *data / "quor" / "Reports";
+    return std::nullopt;
+}
+
+KeptReport keepRunReport(const std::filesystem::path& folder, const Date& ended, std::string_view report,
+                         std::string_view log) {
+    KeptReport kept;
+    if (!createPrivateFolders(folder)) {
+        kept.failure = "'" + folder.string() + "' could not be made";
+        return kept;
+    }
+    const auto seconds = static_cast<std::time_t>(std::floor(ended.timeIntervalSince1970()));
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    const std::string name = fmt::format("Run {:04d}-{:02d}-{:02d} {:02d}.{:02d}.{:02d}", tm.tm_year + 1900,
+                                         tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    // A folder of its own, made by this call alone: mkdir fails on anything already there.
+    std::filesystem::path own;
+    for (int number = 1;; ++number) {
+        own = folder / (number == 1 ? name : name + " " + std::to_string(number));
+        if (::mkdir(own.c_str(), 0700) == 0)
+            break;
+        if (errno != EEXIST || number >= 1000) {
+            kept.failure = "'" + own.string() + "' could not be made: " + std::strerror(errno);
+            return kept;
+        }
+    }
+    const std::filesystem::path reportFile = own / std::string(CatalogCreatorResult::reportFileName);
+    if (auto failure = replaceFileAtomically(reportFile, report)) {
+        kept.failure = *failure;
+        return kept;
+    }
+    if (!log.empty())
+        if (auto failure = replaceFileAtomically(own / conversionLogFileName, log)) {
+            kept.failure = *failure;
+            return kept;
+        }
+    kept.report = reportFile;
+    return kept;
+}
+
+std::string keptReportText(const KeptReport& kept) {
+    if (kept.report)
+        return fillLocalizedFormat(localized("RunReport.KeptInDataFolder",
+                                             "Where the report of a run went when its disk could not take "
+                                             "it. Takes 1 %@ parameter: the report's path",
+                                             "Its report is in '%@'."),
+                                   {kept.report->string()});
+    return fillLocalizedFormat(localized("RunReport.NotWritten",
+                                         "A run's report that could be written nowhere. Takes 1 %@ "
+                                         "parameter: the reason",
+                                         "Its report could not be written: %@"),
+                               {kept.failure});
 }
 
 } // namespace quor

@@ -11,6 +11,8 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Base/Date.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +45,25 @@ std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended)
 // other issue stays as it was, in its order.
 CatalogCreatorResult resultTimedAt(const CatalogCreatorResult& result, const Date& prepared,
                                    const Date& ended, const std::string& libraryName);
+
+// The folder of the application's own data where a run's report and log go when its destination's disk
+// cannot take them: "Reports" in the private data folder; nothing when there is no data folder.
+std::optional<std::filesystem::path> standardKeptReportsFolder();
+
+// Where keepRunReport() put a run's report, or why it could not.
+struct KeptReport {
+    // The report's file, beside the log's.
+    std::optional<std::filesystem::path> report;
+    std::string failure;
+};
+
+// Writes the run's `report` (and its `log` when there is one) into a folder of their own in `folder`
+// (made private where missing), named by `ended` ("Run 2027-01-03 03.51.20", numbered where that is
+// taken): nothing in the photographer's folders, nothing written over.
+KeptReport keepRunReport(const std::filesystem::path& folder, const Date& ended, std::string_view report,
+                         std::string_view log);
+// What the run's failure words add of its report: "Its report is in '<path>'.", or "Its report could
+// not be written: <why>".
+std::string keptReportText(const KeptReport& kept);
 
 } // namespace quor
