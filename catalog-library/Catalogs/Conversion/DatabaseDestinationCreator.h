@@ -198,7 +198,7 @@ public:
     // however they ended, before the connections close (a family's own queues that write files).
     //
     // The closing (its checkpoints, the catalog's flush) waits for the disk: meanwhile the run publishes
-    // what is still on its way to it (CatalogCreationState::flushing), as the claim's finish does, and a
+    // what is still on its way to it (CatalogCreationState::diskFlush), as the claim's finish does, and a
     // cancel that came during it ends the run as cancelled once the closing is over (the disk has what
     // was written), never as completed.
     void runTasksAndClose(CreatorRun& run, CoordinatorTaskContext& context,
