@@ -388,21 +388,45 @@ TEST_F(FinishFixture, ACancelAsTheRunCommitsIsRefusedInWords) {
     EXPECT_FALSE(fs::exists(*exportFolder / unfinished_output::markerName));
 }
 
+// The writers a test's runs made: made on the run's worker, looked at from the main thread.
+class MadeWriters {
+public:
+    std::shared_ptr<WriterHeldAtItsFlush> make(std::uint64_t written, const std::string& name) {
+        std::lock_guard lock(_mutex);
+        _made.push_back(std::make_shared<WriterHeldAtItsFlush>(written, name));
+        return _made.back();
+    }
+    std::size_t count() const {
+        std::lock_guard lock(_mutex);
+        return _made.size();
+    }
+    std::shared_ptr<WriterHeldAtItsFlush> at(std::size_t index) const {
+        std::lock_guard lock(_mutex);
+        return index < _made.size() ? _made[index] : nullptr;
+    }
+    bool held(std::size_t index) const {
+        const auto writer = at(index);
+        return writer && writer->isHeld();
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::shared_ptr<WriterHeldAtItsFlush>> _made;
+};
+
 // A cancel while the writer's own last phase waits for the disk (a database writer's closing flush on a
 // slow stick): the page says in words that the run stops once the disk has taken what was written, with
 // what is left, and never "Cancelled" before it has; then "Cancelled", and nothing the cancelled run's
 // writer says after its cancel (its end state says its export completed) reaches the page, nor the
 // page of the next run.
 TEST_F(FinishFixture, ACancelWhileTheWriterWaitsForTheDiskIsTakenInWordsUntilTheDiskHasIt) {
-    std::vector<std::shared_ptr<WriterHeldAtItsFlush>> writers;
+    MadeWriters writers;
     makeCreator = [&writers](CatalogType,
                              const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
-        writers.push_back(std::make_shared<WriterHeldAtItsFlush>(
-            40'000'000, "Export " + std::to_string(writers.size() + 1)));
-        return writers.back();
+        return writers.make(40'000'000, "Export " + std::to_string(writers.count() + 1));
     };
     startTakeoutRun();
-    ASSERT_TRUE(runUntil([&] { return !writers.empty() && writers[0]->isHeld(); }, 60000));
+    ASSERT_TRUE(runUntil([&] { return writers.held(0); }, 60000));
     ASSERT_TRUE(runUntil([&] { return progressText().startsWith("Writing to the disk: 40 MB left"); }, 5000))
         << progressText().toStdString();
     EXPECT_EQ(screen->convertButton()->title(), "CANCEL");
@@ -416,7 +440,7 @@ TEST_F(FinishFixture, ACancelWhileTheWriterWaitsForTheDiskIsTakenInWordsUntilThe
     for (const std::string& shown : labelsFor(300))
         EXPECT_EQ(shown, "Cancelling once the disk has taken what was written (40 MB left)");
 
-    writers[0]->release();
+    writers.at(0)->release();
     std::vector<std::string> shown;
     ASSERT_TRUE(runUntil(
         [&] {
@@ -454,13 +478,13 @@ TEST_F(FinishFixture, ACancelWhileTheWriterWaitsForTheDiskIsTakenInWordsUntilThe
             const std::string text = progressText().toStdString();
             if (next.empty() || next.back() != text)
                 next.push_back(text);
-            if (writers.size() == 2 && writers[1]->isHeld())
-                writers[1]->release();
+            if (writers.held(1))
+                writers.at(1)->release();
             return runEnded(ConversionState::finished);
         },
         60000));
     for (const std::string& text : next)
-        EXPECT_EQ(text.find(writers[0]->endMessage()), std::string::npos) << text;
+        EXPECT_EQ(text.find(writers.at(0)->endMessage()), std::string::npos) << text;
     EXPECT_EQ(progressText(), "Export complete");
 }
 
@@ -468,19 +492,18 @@ TEST_F(FinishFixture, ACancelWhileTheWriterWaitsForTheDiskIsTakenInWordsUntilThe
 // there, so that the finish after it has next to nothing left) measures the disk on that wait: the
 // speed kept for the next estimates onto that disk is what the disk took, not the finish's instant.
 TEST_F(FinishFixture, TheDisksSpeedIsMeasuredOnTheWritersOwnWaitForIt) {
-    std::shared_ptr<WriterHeldAtItsFlush> writer;
-    makeCreator = [&writer](CatalogType,
-                            const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
-        writer = std::make_shared<WriterHeldAtItsFlush>(40'000'000, "Export");
-        return writer;
+    MadeWriters writers;
+    makeCreator = [&writers](CatalogType,
+                             const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
+        return writers.make(40'000'000, "Export");
     };
     startTakeoutRun();
-    ASSERT_TRUE(runUntil([&] { return writer && writer->isHeld(); }, 60000));
+    ASSERT_TRUE(runUntil([&] { return writers.held(0); }, 60000));
     ASSERT_TRUE(runUntil([&] { return progressText().startsWith("Writing to the disk: 40 MB left"); }, 5000))
         << progressText().toStdString();
     // The stick takes 10 seconds for the 40 MB: 4 MB a second.
     clock->moved = 10;
-    writer->release();
+    writers.at(0)->release();
     ASSERT_TRUE(runUntil([&] { return runEnded(ConversionState::finished); }, 60000));
     EXPECT_EQ(progressText(), "Export complete");
     const std::string disk = screen->model().diskKeyOf(chosen);
