@@ -467,10 +467,14 @@ void DestinationClaim::settleDatabases() {
             const FileIdentity sideKey = _claimed.keyAt(sideEntry->identity, parent.fd(), side);
             if (sideEntry->isRegular && _made->isOwnSideFile(*sideEntry, parent, side)) {
                 // One the side-file layer still holds (what a connection that could not close whole left
-                // in it) goes through the layer, which lets go of its descriptor first: a disk through
-                // FUSE would keep an open file under a hidden name.
-                if (own_side_files::removeOwn((parent.path() / side).string()) ||
-                    ::unlinkat(parent.fd(), side.c_str(), 0) == 0)
+                // in it) goes through the layer only, which lets go of its descriptor first (a disk through
+                // FUSE would keep an open file under a hidden name) and leaves it where a connection still
+                // uses it or the name no longer leads to it: never by its name after the layer said no.
+                const std::string sidePath = (parent.path() / side).string();
+                const bool removed = own_side_files::holds(sidePath)
+                                         ? own_side_files::removeOwn(sidePath)
+                                         : ::unlinkat(parent.fd(), side.c_str(), 0) == 0;
+                if (removed)
                     _made->forgetSideFile(sideKey);
             } else {
                 _kept->sideFiles.push_back(parent.path() / side);
