@@ -3092,25 +3092,6 @@ TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnFAT32) {
     expectLogWholeOn(testing::CarriedFormat::fat32);
 }
 
-// Fills the disk `file` lies on with it, to the last byte the disk takes.
-bool fillDiskWith(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const std::string block(64 * 1024, 'f');
-    std::size_t written = 0;
-    for (std::size_t size = block.size(); size >= 512;) {
-        const ssize_t n = ::write(fd, block.data(), size);
-        if (n > 0)
-            written += static_cast<std::size_t>(n);
-        else
-            size /= 2;
-    }
-    ::fsync(fd);
-    ::close(fd);
-    return written > 0;
-}
-
 // A carried disk that another program fills once the run has begun to write there: the run fails
 // saying the disk is full, what filled it and how much more room the run needs; its report, which the
 // disk cannot hold (it went with the run's folder), is in the application's folder, named in the words
@@ -3146,7 +3127,7 @@ protected:
         std::atomic<bool> filled{false};
         RunDestination::setFileMadeHook([&](const fs::path&) {
             if (!filled.exchange(true)) {
-                EXPECT_TRUE(fillDiskWith(filler));
+                EXPECT_TRUE(testing::fillDiskWith(filler));
             }
         });
         pressConvertTwice();
@@ -3204,7 +3185,7 @@ TEST_F(FullCarriedDiskRunTest, AReportTheDiskCannotTakeIsKeptElsewhereAndSaid) {
     std::atomic<bool> filled{false};
     DestinationClaim::setStepHook([&](std::string_view step) {
         if (step == "sync" && !filled.exchange(true)) {
-            EXPECT_TRUE(fillDiskWith(filler));
+            EXPECT_TRUE(testing::fillDiskWith(filler));
         }
     });
     pressConvertTwice();

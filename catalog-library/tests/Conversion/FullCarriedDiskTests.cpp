@@ -24,26 +24,6 @@ namespace fs = std::filesystem;
 using namespace quor::testing;
 using namespace quor::testing::writers_on_disks;
 
-// Fills the disk `file` lies on with it, to the last byte the disk takes; false when nothing could be
-// written.
-bool fillWith(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const std::string block(64 * 1024, 'f');
-    std::size_t written = 0;
-    for (std::size_t size = block.size(); size >= 512;) {
-        const ssize_t n = ::write(fd, block.data(), size);
-        if (n > 0)
-            written += static_cast<std::size_t>(n);
-        else
-            size /= 2;
-    }
-    ::fsync(fd);
-    ::close(fd);
-    return written > 0;
-}
-
 class FullCarriedDisks : public ::testing::Test {
 protected:
     void SetUp() override { setLocalizationTable({}); }
@@ -66,7 +46,7 @@ TEST_F(FullCarriedDisks, aFolderTreeRunOntoADiskThatFillsFailsSayingSoAndComplet
         std::atomic<bool> filled{false};
         RunDestination::setFileMadeHook([&](const fs::path&) {
             if (!filled.exchange(true)) {
-                EXPECT_TRUE(fillWith(filler));
+                EXPECT_TRUE(fillDiskWith(filler));
             }
         });
         const fs::path out = at / "Export";

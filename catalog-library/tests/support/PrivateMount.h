@@ -298,6 +298,26 @@ inline const char* carriedFormatName(CarriedFormat format) {
     return "?";
 }
 
+// Fills the disk `file` lies on with it, to the last byte the disk takes (another program's file that
+// fills a photographer's disk); false when nothing could be written.
+inline bool fillDiskWith(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string block(64 * 1024, 'f');
+    std::size_t written = 0;
+    for (std::size_t size = block.size(); size >= 512;) {
+        const ssize_t n = ::write(fd, block.data(), size);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else
+            size /= 2;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return written > 0;
+}
+
 // A loop device made for the image at `image` (exfat-fuse and mount want a device, not a file); empty
 // where none can be made here.
 inline std::string attachedLoopDevice(const std::filesystem::path& image) {
