@@ -3251,8 +3251,9 @@ public:
             device = _loop;
         }
         const std::string command =
-            name == "exFAT"   ? fmt::format("mount.exfat-fuse '{}' '{}'", device, at.string())
-            : name == "FAT32" ? fmt::format("fusefat -o rw+ '{}' '{}'", device, at.string())
+            name == "exFAT" ? fmt::format("mount.exfat-fuse '{}' '{}'", device, at.string())
+            // On one thread, as `CarriedDisk` mounts it (fusefat's threads share one device offset).
+            : name == "FAT32" ? fmt::format("fusefat -s -o rw+ '{}' '{}'", device, at.string())
             : name == "NTFS"  ? fmt::format("ntfs-3g '{}' '{}'", device, at.string())
                               : fmt::format("mount '{}' '{}'", device, at.string());
         _mounted = std::system((command + " >/dev/null 2>&1").c_str()) == 0;

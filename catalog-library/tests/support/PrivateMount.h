@@ -376,7 +376,10 @@ public:
         }
         const std::string command =
             _format == CarriedFormat::exfat ? fmt::format("mount.exfat-fuse '{}' '{}'", device, _at.string())
-            : _format == CarriedFormat::fat32 ? fmt::format("fusefat -o rw+ '{}' '{}'", device, _at.string())
+            // fusefat serves requests on one thread: on several, two requests seek and read the one
+            // device at once and each may get the other's bytes (a removal refused at random).
+            : _format == CarriedFormat::fat32
+                ? fmt::format("fusefat -s -o rw+ '{}' '{}'", device, _at.string())
             : _format == CarriedFormat::ntfsWindowsNames
                 ? fmt::format("ntfs-3g -o windows_names '{}' '{}'", device, _at.string())
                 : fmt::format("ntfs-3g '{}' '{}'", device, _at.string());
