@@ -1,4 +1,4 @@
-// A carried disk that fills while the folder tree's copies go onto it: exFAT through exfat-fuse, and
+// A carried disk that fills while a run's copies go onto it: exFAT through exfat-fuse, and
 // FAT32 through fusefat, whose driver refuses a write to a full disk as "Operation not permitted". The
 // run fails saying the disk is full (never "complete" with photos missing), the photographer's own
 // file that filled it is as it was, and once room is freed the same run into the same folder completes.
@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -61,6 +62,57 @@ TEST_F(FullCarriedDisks, aFolderTreeRunOntoADiskThatFillsFailsSayingSoAndComplet
         const ExportRun retry = convert(source, makeWriter(Writer::folderTree, "Converted", out, Mode::copy));
         ASSERT_TRUE(retry.completed) << retry.failure;
         expectWholeOutput(source, Writer::folderTree, Mode::copy, out, nullptr);
+    }
+}
+
+// The same under each database writer, its catalog open while its copies go: the run fails saying the
+// disk is full (a full disk, not a failed copy of one photo), takes back all it made (its catalog, the
+// catalog's side files, the copies made before the disk filled) without taking its own files for another
+// program's, and the retry into the same folder once room is freed completes with a catalog that opens.
+TEST_F(FullCarriedDisks,
+       aDatabaseWriterRunOntoADiskThatFillsAmidItsCopiesFailsSayingSoAndCompletesOnceThereIsRoom) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    for (const Writer writer :
+         {Writer::lightroom, Writer::luminar4, Writer::luminarAI, Writer::photos, Writer::captureOne}) {
+        SCOPED_TRACE(writerName(writer));
+        TestFolder folder{"full-carried"};
+        const Source source = makeSource(folder.makeDirectory("source"));
+        const fs::path at = folder.makeDirectory("disk");
+        CarriedDisk disk;
+        std::string why;
+        if (!disk.make(CarriedFormat::exfat, folder.path() / "disk.img", at, "64M", &why))
+            GTEST_SKIP() << why;
+        const fs::path out = at / "Export";
+        fs::create_directory(out);
+        const claim_steps::TreeRecord before = claim_steps::recordOf(at);
+        const fs::path filler = at / "video export.bin";
+        std::atomic<bool> filled{false};
+        RunDestination::setFileMadeHook([&](const fs::path&) {
+            if (!filled.exchange(true)) {
+                EXPECT_TRUE(fillDiskWith(filler));
+            }
+        });
+        const ExportRun run = convert(source, makeWriter(writer, "Converted", out, Mode::copy));
+        RunDestination::setFileMadeHook({});
+        ASSERT_TRUE(filled);
+        EXPECT_FALSE(run.completed) << "a run with photos left out for want of room ended complete";
+        ASSERT_TRUE(run.result && run.result->failure()) << run.failure;
+        EXPECT_TRUE(run.result->failureFacts().diskFull) << *run.result->failure();
+        EXPECT_NE(run.failure.find("disk is full"), std::string::npos) << run.failure;
+        EXPECT_EQ(run.failure.find("changed by another program"), std::string::npos) << run.failure;
+        for (const auto& kept : run.result->keptOutput())
+            ADD_FAILURE() << "kept: " << kept;
+        EXPECT_TRUE(fs::is_regular_file(filler));
+        for (const auto& left : madeSince(before, claim_steps::recordOf(at), at))
+            if (left != filler)
+                ADD_FAILURE() << "left: " << left;
+
+        fs::remove(filler);
+        const auto again = makeWriter(writer, "Converted", out, Mode::copy);
+        const ExportRun retry = convert(source, again);
+        ASSERT_TRUE(retry.completed) << retry.failure;
+        expectWholeOutput(source, writer, Mode::copy, out, nullptr);
+        EXPECT_TRUE(loads(openableOf(writer, again, "Converted", out)));
     }
 }
 
