@@ -3418,7 +3418,12 @@ protected:
                                          int fewer = 300) {
         fs::create_directories(folder.path() / "source");
         const auto source = testing::makePhotoCatalog(folder.path() / "source", fewer, photoBytes);
-        useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
+        // A Lightroom catalog is not converted into another: into Lightroom, the same photos are read
+        // as a folder of photos.
+        if (destination == CatalogType::Lightroom)
+            useCatalogAt(source.pictures, CatalogType::FileSystem, "Pictures");
+        else
+            useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
         chooseWriter(destination);
         estimate(fewer);
         DiskFacts facts;
@@ -3445,8 +3450,16 @@ protected:
             << ::testing::PrintToString(alerts->titles()) << ::testing::PrintToString(view.failures);
         main->drain();
         EXPECT_EQ(model->idleState.value(), ConversionState::finished)
-            << ::testing::PrintToString(alerts->titles());
+            << ::testing::PrintToString(alerts->titles())
+            << (alerts->asked.empty() ? std::string() : ": " + alerts->asked.back().informativeText);
         EXPECT_EQ(view.failures, std::vector<std::string>{});
+        // The sidecars counted were written, one beside each copy.
+        if (destination == CatalogType::FileSystem || destination == CatalogType::Lightroom) {
+            int sidecars = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(chosen))
+                sidecars += entry.path().extension() == ".xmp" ? 1 : 0;
+            EXPECT_EQ(sidecars, fewer);
+        }
         const auto freeAfter = volumeAvailableCapacity(chosen.string());
         ASSERT_TRUE(freeAfter);
         const auto took = static_cast<std::uint64_t>(*freeBefore - *freeAfter);
@@ -3490,6 +3503,21 @@ TEST_F(RoomThatFitsTest, APhotosLibraryOnExFAT) {
 TEST_F(RoomThatFitsTest, APhotosLibraryOnExt4) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     expectCompletesInTheRoomCounted(disksAtTheirClusters[2], CatalogType::NewApplePhotos);
+}
+
+TEST_F(RoomThatFitsTest, ALightroomCatalogWithSidecarsOnExFAT) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[0], CatalogType::Lightroom);
+}
+
+TEST_F(RoomThatFitsTest, ALightroomCatalogWithSidecarsOnNTFS) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[1], CatalogType::Lightroom);
+}
+
+TEST_F(RoomThatFitsTest, ALightroomCatalogWithSidecarsOnExt4) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectCompletesInTheRoomCounted(disksAtTheirClusters[2], CatalogType::Lightroom);
 }
 
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
