@@ -3520,6 +3520,52 @@ TEST_F(RoomThatFitsTest, ALightroomCatalogWithSidecarsOnExt4) {
     expectCompletesInTheRoomCounted(disksAtTheirClusters[2], CatalogType::Lightroom);
 }
 
+// The previews a run brings as pictures of their own, beside what else it writes: one a version when
+// every version's preview is asked for and the source keeps previews, each at least a whole block of the
+// disk (3,000 of them take 375 MB more of an exFAT disk at 128 KB a cluster); none when the previews are
+// not asked for, when only those of versions whose edits do not carry over are (the run's conversion
+// tells which), when the source keeps none, or into Photos, which brings none. A Lightroom catalog's
+// previews folder is written empty: it adds no file of its own.
+TEST(RoomCountedTest, EveryVersionsPreviewBroughtAsAPictureTakesAWholeBlock) {
+    constexpr std::int64_t versions = 3'000;
+    FileRoomTally copies;
+    for (std::int64_t n = 0; n < versions; ++n)
+        copies.add(1'466, "/Pictures/IMG_" + std::to_string(n) + ".jpg");
+    struct Row {
+        CatalogType destination;
+        PreviewImportType previews;
+        bool sourceKeepsPreviews;
+        std::uint64_t more;
+    };
+    const Row rows[] = {
+        {CatalogType::Lightroom, PreviewImportType::Always, true, versions},
+        {CatalogType::FileSystem, PreviewImportType::Always, true, versions},
+        {CatalogType::CaptureOne, PreviewImportType::Always, true, versions},
+        {CatalogType::Luminar4, PreviewImportType::Always, true, versions},
+        {CatalogType::Lightroom, PreviewImportType::Never, true, 0},
+        {CatalogType::Lightroom, PreviewImportType::WhenLossy, true, 0},
+        {CatalogType::Lightroom, PreviewImportType::WhenApproximateOrLossy, true, 0},
+        {CatalogType::Lightroom, PreviewImportType::Always, false, 0},
+        {CatalogType::NewApplePhotos, PreviewImportType::Always, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(fmt::format("{}, previews {}{}", catalog_type::description(row.destination),
+                                 static_cast<int>(row.previews),
+                                 row.sourceKeepsPreviews ? "" : ", a source without previews"));
+        auto options = paneStartingOptions(row.destination)->makeCatalogCreatorOptions();
+        ASSERT_TRUE(options);
+        options->previewImportType = PreviewImportType::Never;
+        const FileRoomTally without =
+            besideFilesOf(row.destination, *options, copies, versions, row.sourceKeepsPreviews);
+        options->previewImportType = row.previews;
+        const FileRoomTally with =
+            besideFilesOf(row.destination, *options, copies, versions, row.sourceKeepsPreviews);
+        EXPECT_EQ(with.count() - without.count(), row.more);
+        EXPECT_EQ(with.roomOn(131'072) - without.roomOn(131'072), row.more * 131'072);
+        EXPECT_EQ(with.roomOn(4'096) - without.roomOn(4'096), row.more * 4'096);
+    }
+}
+
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     useTakeout();

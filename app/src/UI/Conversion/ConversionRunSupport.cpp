@@ -884,12 +884,19 @@ constexpr std::uint64_t runLogBytes = 256 * 1024;
 } // namespace
 
 FileRoomTally besideFilesOf(CatalogType destination, const CatalogCreatorOptions& options,
-                            const FileRoomTally& copies, std::int64_t versions) {
+                            const FileRoomTally& copies, std::int64_t versions, bool sourceKeepsPreviews) {
     FileRoomTally beside;
     const std::uint64_t written = static_cast<std::uint64_t>(std::max<std::int64_t>(versions, 0));
     if (options.exportSidecarXMP &&
         (catalog_type::isFileSystemBased(destination) || destination == CatalogType::Lightroom))
         beside.addFiles(copies.count(), xmpSidecarBytes);
+    // Asked to bring every version's preview, a writer that takes previews writes each as a picture of
+    // its own beside the copies. Their bytes are the source's previews', read only as the run makes
+    // them: each is counted at the least it takes, a whole block. The other choices bring the previews
+    // of the versions whose edits do not carry over whole, which only the run's conversion tells.
+    if (sourceKeepsPreviews && options.previewImportType == PreviewImportType::Always &&
+        destination != CatalogType::NewApplePhotos)
+        beside.addFiles(written, 0);
     if (destination == CatalogType::NewApplePhotos) {
         beside.addFiles(written, photosDerivativeBytes);
         beside.addFiles(photosLibraryFolders, 0);

@@ -218,9 +218,13 @@ std::int64_t catalogJournalBytes(CatalogType destination, std::int64_t versions)
 // log, its index), the folders a library lays its files out in, and what every run writes of its own
 // (its export folder and layout's folders, its marker and lists, its report and log). `copies` are the files
 // the run copies, `versions` the versions it writes. Their bytes are what the writers were measured to write
-// (rounded up); the rows a catalog's database holds are its own room (catalogRoomBytes).
+// (rounded up); the rows a catalog's database holds are its own room (catalogRoomBytes). Every version's
+// preview brought as a picture of its own, when the options ask for all and the source keeps previews
+// (`sourceKeepsPreviews`), counts a whole block. A Lightroom catalog's previews folder is written empty
+// (Lightroom builds its previews when it opens the catalog): one of the catalog's files. Luminar's edit
+// histories are in the catalog's room (catalogRoomBytes).
 FileRoomTally besideFilesOf(CatalogType destination, const CatalogCreatorOptions& options,
-                            const FileRoomTally& copies, std::int64_t versions);
+                            const FileRoomTally& copies, std::int64_t versions, bool sourceKeepsPreviews);
 
 // What a run takes of its destination's disk, as the checks before it reckon it and as a disk that
 // filled all the same is told.

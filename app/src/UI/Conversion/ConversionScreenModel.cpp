@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "core/Base/Error.h"
@@ -776,7 +777,8 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
     estimatedCatalogBytes = catalogRoomBytes(catalogTypeDestination, writtenVersions);
     estimatedJournalBytes = catalogJournalBytes(catalogTypeDestination, writtenVersions);
     estimatedBesideFiles =
-        besideFilesOf(catalogTypeDestination, *creatorOptions, estimate.files, writtenVersions);
+        besideFilesOf(catalogTypeDestination, *creatorOptions, estimate.files, writtenVersions,
+                      catalog_families::of(sourceCatalogType).hasPreviews);
     // The finish writes the copies and the catalog to the disk at the disk's own pace.
     const double finishing = finishSeconds(
         destinationURL, static_cast<std::uint64_t>(estimate.bytes) +
