@@ -3410,6 +3410,23 @@ TEST_F(FreeSpaceTableTest, TheRoomOfEverythingARunWritesIsCountedAtTheDisksClust
     }
 }
 
+// The estimate counts the previews a run brings of a source that keeps them: into a folder tree with every
+// version's preview asked for, 3,000 pictures more, each a whole block (375 MB more of an exFAT disk); with
+// the pane's default (none), not one.
+TEST_F(FreeSpaceTableTest, EveryVersionsPreviewBroughtIsCountedAWholeBlock) {
+    fs::create_directories(folder.path() / "source");
+    const auto source = testing::makePhotoCatalog(folder.path() / "source", photos, photoBytes);
+    useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
+    chooseWriter(CatalogType::FileSystem);
+    estimate(photos);
+    const FileRoomTally without = *model->estimatedBesideFiles;
+    options->previewImportType.accept(PreviewImportType::Always);
+    estimate(photos);
+    const FileRoomTally with = *model->estimatedBesideFiles;
+    EXPECT_EQ(with.count() - without.count(), static_cast<std::uint64_t>(photos));
+    EXPECT_EQ(with.roomOn(131'072) - without.roomOn(131'072), static_cast<std::uint64_t>(photos) * 131'072);
+}
+
 // The same onto disks that hold it all, fewer photos (the figure per file is the same): the run
 // completes, and what it took of the disk is what the check counted, not more, and not far less.
 class RoomThatFitsTest : public FreeSpaceTableTest {

@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "core/Base/Error.h"
 #include "core/Dates/DateFormats.h"
@@ -776,9 +777,11 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
         versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount);
     estimatedCatalogBytes = catalogRoomBytes(catalogTypeDestination, writtenVersions);
     estimatedJournalBytes = catalogJournalBytes(catalogTypeDestination, writtenVersions);
-    estimatedBesideFiles =
-        besideFilesOf(catalogTypeDestination, *creatorOptions, estimate.files, writtenVersions,
-                      catalog_families::of(sourceCatalogType).hasPreviews);
+    // Previews come from a reader that keeps them, as the checks before the run tell.
+    const bool sourceKeepsPreviews = acHelper ? dynamic_cast<const HasPreviews*>(acHelper.get()) != nullptr
+                                              : catalog_families::of(sourceCatalogType).hasPreviews;
+    estimatedBesideFiles = besideFilesOf(catalogTypeDestination, *creatorOptions, estimate.files,
+                                         writtenVersions, sourceKeepsPreviews);
     // The finish writes the copies and the catalog to the disk at the disk's own pace.
     const double finishing = finishSeconds(
         destinationURL, static_cast<std::uint64_t>(estimate.bytes) +
