@@ -3299,6 +3299,14 @@ protected:
                                                                            : ControlState::off);
         ConversionModel::shared().setConversionOptions(destination, set);
     }
+    // The photos as a Lightroom catalog; into Lightroom, which converts no Lightroom catalog into
+    // another, the same photos read as a folder of photos.
+    void useSourceFor(const testing::PhotoCatalog& source, CatalogType destination) {
+        if (destination == CatalogType::Lightroom)
+            useCatalogAt(source.pictures, CatalogType::FileSystem, "Pictures");
+        else
+            useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
+    }
     // The sizes and the versions as the screen takes them from the source before the run.
     void estimate(std::int64_t versions) {
         model->versionsCount = versions;
@@ -3319,11 +3327,11 @@ TEST_F(FreeSpaceTableTest, TheRoomOfEverythingARunWritesIsCountedAtTheDisksClust
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     fs::create_directories(folder.path() / "source");
     const auto source = testing::makePhotoCatalog(folder.path() / "source", photos, photoBytes);
-    useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
     for (const auto& kind : disksAtTheirClusters) {
         for (const CatalogType destination :
              {CatalogType::FileSystem, CatalogType::Lightroom, CatalogType::NewApplePhotos}) {
             SCOPED_TRACE(fmt::format("{} onto {}", catalog_type::description(destination), kind.name));
+            useSourceFor(source, destination);
             chooseWriter(destination);
             estimate(photos);
             const std::uint64_t copies =
@@ -3435,12 +3443,7 @@ protected:
                                          int fewer = 300) {
         fs::create_directories(folder.path() / "source");
         const auto source = testing::makePhotoCatalog(folder.path() / "source", fewer, photoBytes);
-        // A Lightroom catalog is not converted into another: into Lightroom, the same photos are read
-        // as a folder of photos.
-        if (destination == CatalogType::Lightroom)
-            useCatalogAt(source.pictures, CatalogType::FileSystem, "Pictures");
-        else
-            useCatalogAt(source.catalog, CatalogType::Lightroom, "Source");
+        useSourceFor(source, destination);
         chooseWriter(destination);
         estimate(fewer);
         DiskFacts facts;
