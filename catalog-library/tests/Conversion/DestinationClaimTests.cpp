@@ -1,8 +1,8 @@
 // A run's claim on its own, as the writers use it: what it makes once it is over, a merge that makes
 // more folders than its marker can list, a copy rewritten whole or not at all, a finish whose folder
 // was moved away, a finish that says how far its flush is without holding the claim, a finish whose
-// removal of its hidden files the disk does not confirm, and the texts that name the disk where the
-// disk is the cause.
+// removal of its hidden files the disk does not confirm, a marker replaced during the run, and the
+// texts that name the disk where the disk is the cause.
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
@@ -648,6 +648,30 @@ TEST_F(DestinationClaimTest, aRemovalTheDiskDoesNotConfirmFailsTheFinishAndLeave
         for (const fs::path& place : {out, out / "Previews", root / "Out" / "Masters"})
             EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(place)) << place;
     }
+}
+
+// A file of the user's moved over the run's marker while the run goes on: the next line the run would
+// write there fails the run, naming that file, which is left byte for byte, by the take-back too.
+TEST_F(DestinationClaimTest, aMarkerReplacedDuringTheRunIsNamedAndLeftAsItIs) {
+    TestFolder folder;
+    const fs::path out = fs::canonical(folder.path()) / "Pictures";
+    write(out / "mine.jpg", "the user's");
+    const auto claim = DestinationClaim::claim(out, "File System");
+    const fs::path marker = unfinished_output::markerIn(out);
+    write(out / "restored", "a file of the user's");
+    fs::rename(out / "restored", marker);
+    try {
+        claim->makeFolder(out / "Masters");
+        ADD_FAILURE() << "a folder was listed in a file that is not the run's marker";
+    } catch (const DestinationClaimError& error) {
+        EXPECT_NE(std::string(error.what()).find(marker.string() + " is no longer the marker this run wrote"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(fs::exists(out / "Masters"));
+    claim->discard();
+    EXPECT_EQ(contents(marker), "a file of the user's");
+    EXPECT_EQ(contents(out / "mine.jpg"), "the user's");
 }
 
 // Where the disk is the cause of a failure, the text names the disk's format and what to choose,
