@@ -2,7 +2,8 @@
 // the run's finish writes what it wrote to the disk (held at its flush, as a cheap USB stick holds it
 // for half a minute), the window answers, the progress page says what is left, and CANCEL is taken or,
 // once the run commits, refused in words; no click meant for CANCEL presses DONE, and the log's end is
-// taken after the flush. The same of a writer that waits for the disk in its own last phase (a
+// taken after the flush; a finish whose end the disk does not confirm fails in words, its output kept
+// whole. The same of a writer that waits for the disk in its own last phase (a
 // database writer's closing flush): a cancel then is said in words until the disk has what was
 // written, and the disk's speed is measured on that wait.
 
@@ -42,6 +43,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quor {
 namespace {
@@ -386,6 +388,64 @@ TEST_F(FinishFixture, ACancelAsTheRunCommitsIsRefusedInWords) {
     ASSERT_TRUE(exportFolder);
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
     EXPECT_FALSE(fs::exists(*exportFolder / unfinished_output::markerName));
+}
+
+// The disk does not confirm the removal of the run's hidden files after its commit (a stick failing as
+// the run ends): the run is not said to be complete. Its finished page says the failure in words that
+// say the output is whole and where, the folder whose flush failed and why, and what to do; nothing of
+// the output is taken back: its copies, log and report stay, finished, readable, its catalog shown.
+TEST_F(FinishFixture, AFinishWhoseEndTheDiskDoesNotConfirmFailsInWordsAndKeepsTheOutput) {
+    std::mutex mutex;
+    std::vector<fs::path> asked;
+    DestinationClaim::setRemovalFlushFault([&](const fs::path& folder) {
+        std::lock_guard lock(mutex);
+        asked.push_back(folder);
+        return std::make_error_code(std::errc::io_error);
+    });
+    struct Unhooked {
+        ~Unhooked() { DestinationClaim::setRemovalFlushFault({}); }
+    } unhooked;
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return runEnded(ConversionState::finished); }, 60000));
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    fs::path failing;
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(asked.empty()) << "the finish flushed no removal";
+        failing = asked.front();
+    }
+    const std::string page = progressText().toStdString();
+    EXPECT_EQ(
+        page.rfind("The conversion failed: What the conversion wrote is whole, in " + exportFolder->string(),
+                   0),
+        0u)
+        << page;
+    for (const std::string& said :
+         std::vector<std::string>{"hidden files from " + failing.string(), "(Input/output error)",
+                                  "Eject the disk properly", "run the conversion again into another folder"})
+        EXPECT_NE(page.find(said), std::string::npos) << said << "\n" << page;
+    EXPECT_EQ(screen->bottomTabView()->currentIndex(), static_cast<int>(BottomViewType::BottomViewFinished));
+    EXPECT_EQ(screen->convertButton()->title(), "DONE");
+
+    // The output as the run committed it: whole, its log ended, its report there, no marker, readable.
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
+    EXPECT_FALSE(lineAfter(contents(*exportFolder / conversionLogFileName), "Ended: ").empty());
+    EXPECT_FALSE(fs::exists(*exportFolder / unfinished_output::markerName));
+    EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(*exportFolder));
+    std::size_t photos = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*exportFolder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".jpg")
+            ++photos;
+        EXPECT_NE(entry.path().filename().string(), std::string(unfinished_output::stampName))
+            << entry.path();
+    }
+    EXPECT_GT(photos, 0u) << "the output was taken back";
+    const auto shown = screen->runController().openableURL();
+    ASSERT_TRUE(shown) << "a whole output is shown";
+    EXPECT_TRUE(fs::exists(*shown)) << *shown;
 }
 
 // The writers a test's runs made: made on the run's worker, looked at from the main thread.

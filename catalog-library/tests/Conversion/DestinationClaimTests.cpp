@@ -1,7 +1,8 @@
 // A run's claim on its own, as the writers use it: what it makes once it is over, a merge that makes
 // more folders than its marker can list, a copy rewritten whole or not at all, a finish whose folder
-// was moved away, a finish that says how far its flush is without holding the claim, and the texts
-// that name the disk where the disk is the cause.
+// was moved away, a finish that says how far its flush is without holding the claim, a finish whose
+// removal of its hidden files the disk does not confirm, a marker replaced during the run, and the
+// texts that name the disk where the disk is the cause.
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
@@ -570,6 +571,107 @@ TEST_F(DestinationClaimTest, aUsersFileMovedOverAHiddenFileOfTheRunAtItsFinishIs
             EXPECT_EQ(contents(out / "Masters" / "IMG_1.jpg"), "a copy");
         }
     }
+}
+
+// The disk does not confirm the removal of the run's hidden files after its commit: the finish fails,
+// saying that the output is whole and where, whose flush failed and why, and what that means; the
+// output stays finished (nothing taken back, readable, a take-back after it answers that nothing stays),
+// and the other folders are flushed all the same. Flushed folder by folder (one failing, inside the
+// claimed folder or outside it) and as one flush of the whole disk.
+TEST_F(DestinationClaimTest, aRemovalTheDiskDoesNotConfirmFailsTheFinishAndLeavesTheOutputFinished) {
+    struct Case {
+        const char* what;
+        DestinationClaim::FlushWay way;
+        // The folder whose flush fails, from the test's folder; empty: every flush asked fails.
+        const char* failing;
+    };
+    const Case cases[] = {
+        {"a folder inside, file by file", DestinationClaim::FlushWay::fileByFile, "Out/Catalog/Previews"},
+        {"a folder outside, file by file", DestinationClaim::FlushWay::fileByFile, "Out/Masters"},
+        {"the whole disk", DestinationClaim::FlushWay::wholeDisk, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const fs::path root = fs::canonical(folder.path());
+        const fs::path out = root / "Out" / "Catalog";
+        const auto claim = DestinationClaim::claim(out, "LR");
+        const FolderHandle previews = claim->makeFolder(out / "Previews");
+        const FolderHandle masters = claim->makeFolder(root / "Out" / "Masters");
+        ASSERT_FALSE(destination_files::writeNewFileAt(previews.fd(), "p1.jpg", "a preview", claim.get()));
+        ASSERT_FALSE(destination_files::writeNewFileAt(masters.fd(), "IMG_1.jpg", "a copy", claim.get()));
+        ASSERT_FALSE(claim->writeFile("Conversion.log", "the end\n"));
+        std::vector<fs::path> asked;
+        DestinationClaim::setRemovalFlushFault([&](const fs::path& flushed) {
+            asked.push_back(flushed);
+            const bool fails = !*c.failing || flushed == root / c.failing;
+            return fails ? std::make_error_code(std::errc::io_error) : std::error_code();
+        });
+        DestinationClaim::setFlushWay(c.way);
+        std::optional<UnconfirmedFinishError> failure;
+        try {
+            claim->finish();
+        } catch (const UnconfirmedFinishError& error) {
+            failure = error;
+        } catch (const DestinationClaimError& error) {
+            ADD_FAILURE() << "failed before its commit: " << error.what();
+        }
+        DestinationClaim::setFlushWay(DestinationClaim::FlushWay::chosen);
+        DestinationClaim::setRemovalFlushFault({});
+        ASSERT_TRUE(failure) << "the run says it completed";
+        ASSERT_FALSE(asked.empty());
+        const fs::path failing = *c.failing ? root / c.failing : asked.front();
+        EXPECT_EQ(failure->output(), out);
+        EXPECT_EQ(failure->folder(), failing);
+        const std::string text = failure->what();
+        for (const std::string& said : std::vector<std::string>{
+                 "What the conversion wrote is whole, in " + out.string(),
+                 "did not confirm the end of the conversion's own bookkeeping",
+                 "hidden files from " + failing.string(), "(Input/output error)",
+                 "unplugged without being ejected, the output may then read as an unfinished conversion's",
+                 "Eject the disk properly", "run the conversion again into another folder"})
+            EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+        if (c.way == DestinationClaim::FlushWay::fileByFile) {
+            // Every folder whose hidden files went was asked, the failing one among them.
+            EXPECT_GE(asked.size(), 2u);
+            EXPECT_NE(std::find(asked.begin(), asked.end(), root / "Out" / "Masters"), asked.end());
+            EXPECT_NE(std::find(asked.begin(), asked.end(), out / "Previews"), asked.end());
+        }
+        // Finished, and nothing of it is taken back.
+        EXPECT_TRUE(claim->isOver());
+        EXPECT_TRUE(claim->discard());
+        EXPECT_TRUE(claim->kept().empty());
+        EXPECT_EQ(contents(out / "Previews" / "p1.jpg"), "a preview");
+        EXPECT_EQ(contents(root / "Out" / "Masters" / "IMG_1.jpg"), "a copy");
+        EXPECT_EQ(contents(out / "Conversion.log"), "the end\n");
+        EXPECT_TRUE(hiddenFilesBelow(root / "Out").empty());
+        for (const fs::path& place : {out, out / "Previews", root / "Out" / "Masters"})
+            EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(place)) << place;
+    }
+}
+
+// A file of the user's moved over the run's marker while the run goes on: the next line the run would
+// write there fails the run, naming that file, which is left byte for byte, by the take-back too.
+TEST_F(DestinationClaimTest, aMarkerReplacedDuringTheRunIsNamedAndLeftAsItIs) {
+    TestFolder folder;
+    const fs::path out = fs::canonical(folder.path()) / "Pictures";
+    write(out / "mine.jpg", "the user's");
+    const auto claim = DestinationClaim::claim(out, "File System");
+    const fs::path marker = unfinished_output::markerIn(out);
+    write(out / "restored", "a file of the user's");
+    fs::rename(out / "restored", marker);
+    try {
+        claim->makeFolder(out / "Masters");
+        ADD_FAILURE() << "a folder was listed in a file that is not the run's marker";
+    } catch (const DestinationClaimError& error) {
+        EXPECT_NE(std::string(error.what()).find(marker.string() + " is no longer the marker this run wrote"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(fs::exists(out / "Masters"));
+    claim->discard();
+    EXPECT_EQ(contents(marker), "a file of the user's");
+    EXPECT_EQ(contents(out / "mine.jpg"), "the user's");
 }
 
 // Where the disk is the cause of a failure, the text names the disk's format and what to choose,

@@ -106,6 +106,9 @@ struct ConversionRunController::Run {
     std::optional<fs::path> keptReport;
     // What a run that completed without its report on its disk says of it (guarded likewise).
     std::optional<std::string> reportElsewhere;
+    // The finish passed its commit but the disk did not confirm its end (set on the finish's worker
+    // before the run's end is posted): the run failed, its output whole and kept.
+    std::atomic<bool> endUnconfirmed{false};
     // The log's header as written, which its end is added to (the run's thread, then the finish's).
     std::string logHeader;
     // What the history records of the run, set at its export's end (guarded by the controller's
@@ -1434,6 +1437,14 @@ void ConversionRunController::runFinish(const std::shared_ptr<Run>& run,
         std::optional<std::string> failure;
         try {
             claim->finish(progress);
+        } catch (const UnconfirmedFinishError& error) {
+            // Past the commit: the output is whole and finished, and stays so. The run does not say it
+            // completed (the disk did not confirm the removal of its hidden files), but nothing of it is
+            // taken back or marked discarded: the claim's words say where it is and what to do.
+            QUOR_LOG_ERROR(_services.logger, "The end of the conversion is not confirmed by the disk: {}",
+                           error.what());
+            run->endUnconfirmed = true;
+            finished->setFailure(error.what());
         } catch (const DestinationClaimError& error) {
             cancelled = error.kind() == DestinationClaimError::Kind::cancelled && run->cancelled;
             if (!cancelled)
@@ -1553,6 +1564,8 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
 void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
                                           const std::shared_ptr<CatalogCreatorResult>& stored) {
     const bool committed = !stored->failure();
+    // A failed run whose output is whole all the same (its finish's end not confirmed by the disk).
+    const bool outputWhole = committed || run->endUnconfirmed;
     std::optional<fs::path> folder;
     std::optional<CatalogLocation> source;
     std::optional<CatalogLocation> destination;
@@ -1636,8 +1649,8 @@ void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
     }
     _model.goBackState.accept(true);
     std::lock_guard lock(_mutex);
-    // Only a finished output opens: a failed finish took it back.
-    _openableURL = committed && creator ? creator->openableURL() : std::nullopt;
+    // Only a finished output opens: a failed finish took it back, unless it failed past its commit.
+    _openableURL = outputWhole && creator ? creator->openableURL() : std::nullopt;
     _coordinator.reset();
     _catalogCreator.reset();
     _acHelper.reset();

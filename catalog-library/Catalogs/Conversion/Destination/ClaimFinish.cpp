@@ -35,10 +35,37 @@ bool flushesOneByOne(std::size_t count, bool found = true) {
            (way == ClaimFinish::FlushWay::chosen && found && count <= DestinationClaim::mostFlushedOneByOne);
 }
 
+struct RemovalFault {
+    std::mutex mutex;
+    ClaimFinish::RemovalFlushFault fault;
+};
+
+RemovalFault& removalFault() {
+    static RemovalFault state;
+    return state;
+}
+
+// What a test's fault answers for the flush of `folder`; nothing in a real run.
+std::error_code faultOf(const FolderHandle& folder) {
+    RemovalFault& state = removalFault();
+    ClaimFinish::RemovalFlushFault fault;
+    {
+        std::lock_guard lock(state.mutex);
+        fault = state.fault;
+    }
+    return fault ? fault(folder.path()) : std::error_code();
+}
+
 } // namespace
 
 void ClaimFinish::setWay(FlushWay way) {
     flushWay() = way;
+}
+
+void ClaimFinish::setRemovalFlushFault(RemovalFlushFault fault) {
+    RemovalFault& state = removalFault();
+    std::lock_guard lock(state.mutex);
+    state.fault = std::move(fault);
 }
 
 void ClaimFinish::noteDisk(const FolderHandle& folder) {
@@ -187,19 +214,42 @@ void ClaimFinish::flushRemovals(const std::vector<FolderHandle>& folders) const 
     for (const auto& folder : folders)
         if (const auto identity = folder.identity())
             byDisk[identity->device].push_back(&folder);
+    // The first folder whose flush failed, and why; the other disks are flushed all the same.
+    const FolderHandle* failed = nullptr;
+    std::error_code failure;
+    const auto note = [&](const FolderHandle& folder, const std::error_code& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, "finish()",
+                         "The removal of the run's hidden files from {} is not on the disk: {}",
+                         folder.path().string(), error.message());
+        if (!failed) {
+            failed = &folder;
+            failure = error;
+        }
+    };
     for (const auto& [device, onDisk] : byDisk) {
         bool honoured = false;
-        std::error_code error;
-        if (!flushesOneByOne(onDisk.size()))
-            error = durable::syncDisk(onDisk.front()->fd(), honoured);
-        if (!error && !honoured)
-            for (const FolderHandle* folder : onDisk)
-                if (!error)
-                    error = durable::syncFolder(folder->fd());
-        if (error)
-            QUOR_CATALOG_LOG(LogLevel::warning, "finish()",
-                             "The removal of the run's stamps may not be on the disk: {}", error.message());
+        if (!flushesOneByOne(onDisk.size())) {
+            const FolderHandle& first = *onDisk.front();
+            std::error_code error = faultOf(first);
+            if (!error)
+                error = durable::syncDisk(first.fd(), honoured);
+            if (error) {
+                note(first, error);
+                continue;
+            }
+        }
+        if (honoured)
+            continue;
+        for (const FolderHandle* folder : onDisk) {
+            std::error_code error = faultOf(*folder);
+            if (!error)
+                error = durable::syncFolder(folder->fd());
+            if (error)
+                note(*folder, error);
+        }
     }
+    if (failed)
+        throw claim_texts::endNotConfirmed(_claimed.path, failed->path(), failure);
 }
 
 } // namespace quor

@@ -16,7 +16,10 @@
 #include "catalog-library/Catalogs/Conversion/Destination/RunOutput.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -50,8 +53,13 @@ public:
     // when a disk fails the flush.
     void flush(const Plan& plan, const FinishProgress& progress) const;
     // The removal of the stamps and lists from `folders` on the disk: each folder's entries, or one
-    // flush of each disk where they are many. A failure is logged: the output is finished already.
+    // flush of each disk where they are many. Every disk is asked; then, where one failed, throws
+    // UnconfirmedFinishError naming the first folder whose flush failed (the output is finished
+    // already: nothing of it is taken back).
     void flushRemovals(const std::vector<FolderHandle>& folders) const;
+    // Tests: what each flush of flushRemovals() asks first (DestinationClaim::setRemovalFlushFault).
+    using RemovalFlushFault = std::function<std::error_code(const std::filesystem::path& folder)>;
+    static void setRemovalFlushFault(RemovalFlushFault fault);
 
 private:
     void flushOwnTree(const FolderHandle& folder, const Plan& plan, std::uint64_t& left,

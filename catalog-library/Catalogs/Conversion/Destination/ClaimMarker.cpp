@@ -216,9 +216,11 @@ void ClaimMarker::append(const std::string& text, bool flush) {
                                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!appending.isOpen())
         throw claim_texts::cannotWrite(folderPath, errno, _claimed);
+    // Someone else's file at the marker's name is left as it is, and named.
     if (identityOf(appending.get()) != identityOf(_held.get()))
-        throw claim_texts::cannotWrite(folderPath,
-                                       std::string("its marker is no longer the one this run wrote"));
+        throw claim_texts::cannotWrite(folderPath, unfinished_output::markerIn(folderPath).string() +
+                                                       " is no longer the marker this run wrote, and is "
+                                                       "left as it is");
     std::error_code written = durable::writeAll(appending.get(), lines);
     if (written)
         throw claim_texts::cannotWrite(folderPath, written, _claimed);

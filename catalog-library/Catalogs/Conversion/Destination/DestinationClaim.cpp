@@ -52,6 +52,10 @@ void DestinationClaim::setFlushWay(FlushWay way) {
     ClaimFinish::setWay(way);
 }
 
+void DestinationClaim::setRemovalFlushFault(std::function<std::error_code(const fs::path& folder)> fault) {
+    ClaimFinish::setRemovalFlushFault(std::move(fault));
+}
+
 void DestinationClaim::step(std::string_view name) {
     std::function<void(std::string_view)> hook;
     {
@@ -370,6 +374,8 @@ void DestinationClaim::finish(const FinishProgress& progress) {
     step("commit");
     _marker->commit();
     endAs(State::finished);
+    // What comes after it never takes the output back: a removal the disk does not confirm fails the
+    // finish with the output finished (UnconfirmedFinishError).
     removeStamps();
 }
 
@@ -420,7 +426,8 @@ void DestinationClaim::removeStamps() {
         unstamped.push_back(std::move(folder));
     // The stamps' removal is on the disk before the run says it completed: a stamp left by a power
     // cut is inert where the output lies, but a copy of the output (a backup, a move to another disk)
-    // would carry it as the stamp of a folder copied halfway, refused for good.
+    // would carry it as the stamp of a folder copied halfway, refused for good. So a removal the disk
+    // does not confirm is no completed run. Throws UnconfirmedFinishError.
     _finish->flushRemovals(unstamped);
 }
 

@@ -53,8 +53,9 @@
 //     another run left, gets the run's "done" line), flushed: from then on the output is finished and
 //     its stamps are inert. Then the stamps go, their removal flushed before the finish returns (a
 //     backup of the output made after it carries none); one that stays (a kill, a disk turned
-//     read-only) says nothing any more. The flush runs without the claim held: the window's thread may ask
-//     the claim what it holds meanwhile.
+//     read-only) says nothing any more. A removal the disk does not confirm fails the finish, the
+//     output whole and finished all the same (UnconfirmedFinishError). The flush runs without the claim held:
+//     the window's thread may ask the claim what it holds meanwhile.
 //
 // Each step takes the way the claimed folder's disk can do it (disk(), read once at the claim): a file
 // put whole is made at a temporary name and renamed without replacing, or, on a disk that has no such
@@ -149,6 +150,28 @@ private:
     Kind _kind;
     std::string _detail;
     int _systemError = 0;
+};
+
+// A finish that passed its commit point but whose end the disk did not confirm: what the run wrote is
+// whole and finished, and stays so (nothing of it is taken back, nor is it ever marked discarded), but
+// the flush of the removal of the run's own hidden files failed, so that a disk unplugged without being
+// ejected may bring them back. The text says where the output is, which folder's flush failed and the
+// system's reason, and what the photographer can do.
+class UnconfirmedFinishError : public DestinationClaimError {
+public:
+    UnconfirmedFinishError(std::string text, std::filesystem::path output, std::filesystem::path folder,
+                           int systemError)
+        : DestinationClaimError(std::move(text), Kind::cannotMake, folder.string(), systemError),
+          _output(std::move(output)), _folder(std::move(folder)) {}
+
+    // The claimed folder, which holds the finished output.
+    const std::filesystem::path& output() const { return _output; }
+    // The folder whose flush failed (for a flush of its whole disk, the first folder asked on it).
+    const std::filesystem::path& folder() const { return _folder; }
+
+private:
+    std::filesystem::path _output;
+    std::filesystem::path _folder;
 };
 
 // A place the run plans to make, as its preparation knows it before anything is made.
@@ -316,7 +339,9 @@ public:
     // cannot be flushed to its disk, a folder it stamped is no longer where it made it, or the marker
     // stays (the output is then unfinished, and a discard takes it back); Kind::cancelled when a
     // discard() came during the flush (which runs without the claim held); a stamp that stays after the
-    // commit is logged and says nothing any more.
+    // commit is logged and says nothing any more. Throws UnconfirmedFinishError when everything up to
+    // the commit point went well but the flush of the hidden files' removal failed: the claim is
+    // finished all the same (a discard then takes nothing back).
     void finish(const FinishProgress& progress = {});
     // Takes back everything the run made and can prove its own; true when all of it went (the run's
     // lines of the marker go then too), false when something stayed (and stays marked unfinished: see
@@ -342,6 +367,11 @@ public:
     // other way. Tests make one way or the other.
     enum class FlushWay { chosen, wholeDisk, fileByFile };
     static void setFlushWay(FlushWay way);
+    // Tests: each flush of the removal of the run's hidden files at a finish (of a folder's entries, or
+    // of the whole disk a folder lies on) asks `fault` first with that folder; an error it answers is
+    // that flush's, as a failing disk's would be. Empty in a real run.
+    static void
+    setRemovalFlushFault(std::function<std::error_code(const std::filesystem::path& folder)> fault);
     // At most this many files and folders of the run's are flushed one by one.
     static constexpr std::size_t mostFlushedOneByOne = 64;
 
@@ -381,6 +411,7 @@ private:
     // Throws DestinationClaimError when a folder the run stamped is not where it made it.
     void checkStampedInPlace() const;
     // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
+    // Throws UnconfirmedFinishError when their removal's flush failed.
     void removeStamps();
     // What the run removes of a tree: what it owns (`stepping`: each file a step of the take-back),
     // each entry removed leaving what the run holds.

@@ -226,6 +226,26 @@ DestinationClaimError cannotWrite(const fs::path& path, const std::error_code& e
     return cannotWrite(path, error.message());
 }
 
+UnconfirmedFinishError endNotConfirmed(const fs::path& output, const fs::path& folder,
+                                       const std::error_code& error) {
+    const bool systems =
+        error.category() == std::generic_category() || error.category() == std::system_category();
+    const std::string why = systems ? destination_files::reasonOf(error.value()) : error.message();
+    return UnconfirmedFinishError(
+        fillLocalizedFormat(
+            localized("DestinationClaim.Error.EndNotConfirmed",
+                      "Failure of a conversion whose output is whole and finished, when the disk did not "
+                      "confirm the removal of the conversion's hidden files after it. Takes 3 parameters: "
+                      "%@ the folder of the output, %@ the folder whose flush failed, %@ the system's reason",
+                      "What the conversion wrote is whole, in %@, but the disk did not confirm the end of "
+                      "the conversion's own bookkeeping: the removal of its hidden files from %@ could not "
+                      "be written to the disk (%@). If the disk is unplugged without being ejected, the "
+                      "output may then read as an unfinished conversion's. Eject the disk properly before "
+                      "unplugging it, or run the conversion again into another folder."),
+            {output.string(), folder.string(), why}),
+        output, folder, systems ? error.value() : 0);
+}
+
 } // namespace claim_texts
 
 namespace {

@@ -44,6 +44,11 @@ DestinationClaimError cannotWrite(const std::filesystem::path& path, int error, 
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::error_code& error,
                                   const ClaimedFolder& claimed);
 
+// The output in `output` passed its commit point, but the flush of the removal of the run's hidden
+// files from `folder` failed for `error`: the run fails, its output whole and finished.
+UnconfirmedFinishError endNotConfirmed(const std::filesystem::path& output,
+                                       const std::filesystem::path& folder, const std::error_code& error);
+
 // Why nothing more can be made where a run's claim is over: its run ended.
 std::string runEnded();
 

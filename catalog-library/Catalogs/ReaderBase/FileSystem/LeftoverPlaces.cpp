@@ -33,6 +33,17 @@ std::string runOf(const unfinished::Marker& stamp) {
     return stamp.runs.empty() ? std::string() : stamp.runs.front().run;
 }
 
+// A few names, then how many more: a leftover of thousands of folders is one row all the same.
+std::string namedFew(const std::vector<fs::path>& paths) {
+    constexpr std::size_t named = 5;
+    std::string names;
+    for (std::size_t i = 0; i < paths.size() && i < named; ++i)
+        names += (i ? ", " : "") + paths[i].string();
+    if (paths.size() > named)
+        names += fmt::format(" and {} more", paths.size() - named);
+    return names;
+}
+
 fs::path normalAbsolute(const std::string& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error).lexically_normal();
@@ -75,7 +86,7 @@ std::size_t LeftoverPlaces::listing(const fs::path& listedBy) {
     for (std::size_t index = 0; index < _listings.size(); ++index)
         if (!_listings[index].stamps && _listings[index].listedBy == listedBy)
             return index;
-    _listings.push_back({listedBy, {}, false, {}});
+    _listings.push_back({listedBy, {}, false, {}, {}});
     return _listings.size() - 1;
 }
 
@@ -84,8 +95,10 @@ std::size_t LeftoverPlaces::stampListing(const std::string& run, const fs::path&
     while (index < _listings.size() && !(_listings[index].stamps && _listings[index].run == run))
         ++index;
     if (index == _listings.size())
-        _listings.push_back({stamp, {}, true, run});
-    _stampListings.emplace(stamp.string(), index);
+        _listings.push_back({stamp, {}, true, run, {}});
+    // Only stamps that name no run are named each: a run's own are one leftover, however many.
+    if (_stampListings.emplace(stamp.string(), index).second && run.empty())
+        _listings[index].stampsMet.push_back(stamp);
     return index;
 }
 
@@ -220,8 +233,14 @@ std::vector<CatalogReadIssue> LeftoverPlaces::issues() const {
         if (found.met.empty())
             continue;
         // A stamp that names no run may be a stamp a kill cut, or anyone's file of that name: nothing
-        // more is said of it than what it is.
-        if (found.stamps && found.run.empty())
+        // more is said of it than what it is. Several are each named: they need not be one run's.
+        if (found.stamps && found.run.empty() && found.stampsMet.size() > 1)
+            result.push_back(
+                {fmt::format("{} folders are not read: each holds a file that names no conversion at the "
+                             "name of a conversion's stamp ({}); each may be what is left of a conversion a "
+                             "kill or a power cut stopped, or a file of that name of someone else's.",
+                             found.stampsMet.size(), namedFew(found.stampsMet))});
+        else if (found.stamps && found.run.empty())
             result.push_back(
                 {fmt::format("'{}' is not read: {} names no conversion; it may be what is left of a "
                              "conversion a kill or a power cut stopped, or a file of that name of "

@@ -55,7 +55,9 @@ public:
 
     // What was passed over, one issue per leftover, in the order met: per marker that listed places,
     // and per run whose stamps its folders hold (a killed export leaves one stamp in each folder it
-    // made, thousands of them, and they are one leftover).
+    // made, thousands of them, and they are one leftover). The stamps that name no run are one issue
+    // too, which names each of them (a few, then how many more) with how many folders hold one: nothing
+    // ties them to one leftover.
     std::vector<CatalogReadIssue> issues() const;
 
 private:
@@ -80,6 +82,8 @@ private:
         std::vector<std::string> met;
         bool stamps = false;
         std::string run;
+        // Of stamps that name no run: each met, in the order met.
+        std::vector<std::filesystem::path> stampsMet;
     };
     std::vector<Listing> _listings;
     // Each stamp met → the listing of its run's stamped folders.

@@ -99,6 +99,24 @@ TEST(FolderReadersLeftovers, APlainFolderReaderPassesOverWhatAnUnfinishedConvers
     // A link into a stamped folder; a copy of a run listed by the marker above the folder it lies in.
     fs::create_symlink(pictures / "Stamped" / "IMG_3.jpg", pictures / "link.jpg");
     writeMarker(pictures, {{"R4", PlaceKind::file, "Mine/Copied.jpg"}});
+    // Folders each holding an empty stamp (a kill's cut stamp, a sync tool's placeholder) beside a
+    // photo of the user's: three, and seven, which are named five and then counted.
+    const fs::path cut = folder.makeDirectory("Cut");
+    const fs::path cuts = folder.makeDirectory("Cuts");
+    folder.makeFile("Cut/IMG_6.jpg");
+    const auto cutStamps = [&](const fs::path& in, int count) {
+        std::string named;
+        for (int made = 0; made < count; ++made) {
+            const fs::path stamped = in / ("Day " + std::to_string(made));
+            folder.makeFile((stamped / "IMG.jpg").lexically_relative(folder.path()).string());
+            std::ofstream(stamped / std::string(stampName));
+            if (made < 5)
+                named += (made ? ", " : "") + (stamped / std::string(stampName)).string();
+        }
+        return named;
+    };
+    const std::string cutNamed = cutStamps(cut, 3);
+    const std::string cutsNamed = cutStamps(cuts, 7);
 
     struct Case {
         fs::path root;
@@ -125,6 +143,13 @@ TEST(FolderReadersLeftovers, APlainFolderReaderPassesOverWhatAnUnfinishedConvers
          {"'" + (pictures / "Mine" / "Copied.jpg").string() +
           "' is what a conversion that did not finish left"}},
         {pictures / "Whole", {}, {}, {"'" + (pictures / "Whole").string() + "' is what a conversion"}},
+        {cut,
+         {"IMG_6.jpg"},
+         {},
+         {"3 folders are not read: each holds a file that names no conversion at the name of a "
+          "conversion's stamp (" +
+          cutNamed + "); each may be what is left of a conversion a kill or a power cut stopped"}},
+        {cuts, {}, {}, {"7 folders are not read: ", "(" + cutsNamed + " and 2 more); each may be"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root.string());
