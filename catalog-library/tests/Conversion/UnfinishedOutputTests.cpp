@@ -2688,5 +2688,88 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
         }
 }
 
+// A Lightroom run killed after a dozen copies, whose catalog the photographer then rated every photo in
+// (through the catalog's log, as Lightroom would): the retry never says that what holds the catalog may
+// be removed, names the catalog as changed since, and the ratings stay. On this machine's disk, on an
+// exFAT stick, and on one taken out and put back after the kill; with the photographer's application
+// closed (its log played into the catalog and gone) and still open (its transaction committed in the
+// killed run's log).
+TEST_F(UnfinishedOutput, aKilledRunsCatalogChangedSinceIsNamedAndNeverSaidToBeRemovable) {
+    runKilledWhileCopyingIfAsked();
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder shared{"changed-since"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
+    struct Row {
+        const char* name;
+        std::optional<CarriedFormat> disk;
+        bool putBack;
+        bool stillOpen;
+    };
+    const std::vector<Row> rows{
+        {"this machine's disk, the application closed", std::nullopt, false, false},
+        {"this machine's disk, the application still open", std::nullopt, false, true},
+        {"exFAT, the application closed", CarriedFormat::exfat, false, false},
+        {"exFAT taken out and put back, the application closed", CarriedFormat::exfat, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder{"changed-since"};
+        CarriedDisk disk;
+        const fs::path out = folder.makeDirectory("out");
+        if (row.disk) {
+            std::string why;
+            if (!disk.make(*row.disk, folder.path() / "disk.img", out, "64M", &why))
+                GTEST_SKIP() << why;
+        }
+        const pid_t child =
+            spawnThisTest({std::string(killedCopyingVariable) + "=" + source.string() + "\t" + out.string()});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        if (row.putBack) {
+            disk.unmount();
+            ASSERT_TRUE(disk.mount());
+        }
+        const fs::path catalog = out / "Mine" / "Mine.lrcat";
+        ASSERT_TRUE(fs::exists(catalog.string() + "-wal")) << "the kill left the catalog's log";
+        // The photographer rates every photo of it in place.
+        auto application = std::make_unique<Database>(catalog);
+        application->execute("UPDATE Adobe_images SET rating = 5");
+        const auto rated =
+            application->fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rating = 5");
+        ASSERT_GT(rated.value_or(0), 0);
+        if (!row.stillOpen)
+            application.reset();
+        const UserTree catalogBefore = record(catalog.parent_path());
+        // The photographer follows the texts: what they say may be removed is removed.
+        ExportRun retry;
+        for (int tries = 0; tries < 10; ++tries) {
+            retry = convert(source, lightroom("Mine", out, true));
+            if (retry.completed)
+                break;
+            const auto named = placeNamed(retry.failure);
+            ASSERT_TRUE(named) << retry.failure;
+            if (retry.failure.find("it may be removed") == std::string::npos && !asksToRemove(retry.failure))
+                break;
+            ASSERT_FALSE(isPathInside(catalog, *named))
+                << "the folder of a catalog changed since is said to be removable: " << retry.failure;
+            ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
+        }
+        EXPECT_FALSE(retry.completed);
+        EXPECT_EQ(retry.failure.find("may be removed"), std::string::npos) << retry.failure;
+        EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
+        // Where the disk's numbers last, the catalog is what the killed run cannot vouch for, alone.
+        if (!row.putBack) {
+            EXPECT_NE(retry.failure.find(catalog.string() + ", of 1 in all"), std::string::npos)
+                << retry.failure;
+        }
+        expectKept(catalogBefore, catalog.parent_path());
+        application.reset();
+        EXPECT_EQ(
+            Database(catalog).fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rating = 5"),
+            rated);
+    }
+}
 } // namespace
 } // namespace quor
