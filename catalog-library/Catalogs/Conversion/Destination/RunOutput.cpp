@@ -205,11 +205,11 @@ void RunOutput::noteDatabase(const fs::path& path) {
     auto watched = std::make_unique<WatchedDatabase>();
     watched->path = path;
     watched->name = path.filename().string();
-    watched->folder.reset(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto folder = watched->folder.isOpen() ? identityOf(watched->folder.get()) : std::nullopt;
+    const FileDescriptor folderFd(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto folder = folderFd.isOpen() ? identityOf(folderFd.get()) : std::nullopt;
     if (!folder || watched->name.empty())
         return;
-    watched->folderKey = _claimed.keyOfOpen(*folder, watched->folder.get());
+    watched->folderKey = _claimed.keyOfOpen(*folder, folderFd.get());
     if (!_folders.count(watched->folderKey))
         return;
     WatchedDatabase* database = watched.get();
@@ -230,10 +230,16 @@ void RunOutput::noteLeft(WatchedDatabase& database, const own_side_files::LeftDa
     database.digest = unfinished_output::databaseDigest(left);
     if (!_recording)
         return;
-    const auto entry = entryAt(database.folder.get(), database.name);
+    // Opened for the line, as the record is: a descriptor kept would keep the disk from being taken out.
+    const FileDescriptor folderFd(
+        ::open(database.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto folder = folderFd.isOpen() ? identityOf(folderFd.get()) : std::nullopt;
+    if (!folder || _claimed.keyOfOpen(*folder, folderFd.get()) != database.folderKey)
+        return;
+    const auto entry = entryAt(folderFd.get(), database.name);
     if (!entry || !entry->isRegular)
         return;
-    appendToRecord(database.folderKey, database.folder.get(),
+    appendToRecord(database.folderKey, folderFd.get(),
                    unfinished_output::hasLine(_claimed.run, PlaceKind::database, database.name,
                                               entry->identity, entry->state, database.digest));
 }

@@ -158,7 +158,6 @@ private:
     struct WatchedDatabase {
         std::filesystem::path path;
         FileIdentity folderKey;
-        FileDescriptor folder;
         std::string name;
         // What it held as the run's connections last left it (databaseDigest()); empty while unknown.
         std::string digest;
