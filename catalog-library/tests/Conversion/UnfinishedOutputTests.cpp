@@ -24,6 +24,7 @@
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/tests/support/Commands.h"
@@ -2688,6 +2689,15 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
         }
 }
 
+// Whether `folder` holds a file a disk through FUSE keeps under a hidden name, removed while still open.
+bool hiddenRemovalsIn(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().rfind(".fuse_hidden", 0) == 0)
+            return true;
+    return false;
+}
+
 // A Lightroom run killed after a dozen copies, whose catalog the photographer then rated every photo in
 // (through the catalog's log, as Lightroom would): the retry never says that what holds the catalog may
 // be removed, names the catalog as changed since, and the ratings stay. On this machine's disk, on an
@@ -2739,8 +2749,13 @@ TEST_F(UnfinishedOutput, aKilledRunsCatalogChangedSinceIsNamedAndNeverSaidToBeRe
         const auto rated =
             application->fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rating = 5");
         ASSERT_GT(rated.value_or(0), 0);
-        if (!row.stillOpen)
+        if (!row.stillOpen) {
             application.reset();
+            // A disk through FUSE keeps the shared memory SQLite removed before closing it under a hidden
+            // name until the close arrives.
+            for (int tries = 0; tries < 250 && hiddenRemovalsIn(catalog.parent_path()); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         const UserTree catalogBefore = record(catalog.parent_path());
         // The photographer follows the texts: what they say may be removed is removed.
         ExportRun retry;
@@ -2769,6 +2784,59 @@ TEST_F(UnfinishedOutput, aKilledRunsCatalogChangedSinceIsNamedAndNeverSaidToBeRe
         EXPECT_EQ(
             Database(catalog).fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rating = 5"),
             rated);
+    }
+}
+
+// A record's line of a database vouches for it by what it held as the run's connections left it: as
+// left, the folder is the run's own; rated in since, the database is named. Where the run knew its files
+// by their places (its disk's numbers do not last) the same holds without its identity; a line of an
+// earlier version (no such digest) is read as before, by the database's identity alone.
+TEST_F(UnfinishedOutput, aRecordsDatabaseLineVouchesForWhatTheDatabaseHeldAsTheRunLeftIt) {
+    using unfinished_output::PlaceKind;
+    using unfinished_output::UnfinishedPlace;
+    struct Row {
+        const char* name;
+        bool byPlace;
+        bool earlierLine;
+        bool ratedSince;
+        UnfinishedPlace::Made made;
+    };
+    const std::vector<Row> rows{
+        {"as left", false, false, false, UnfinishedPlace::Made::itsOwn},
+        {"rated in since", false, false, true, UnfinishedPlace::Made::folder},
+        {"known by its place, as left", true, false, false, UnfinishedPlace::Made::itsOwn},
+        {"known by its place, rated in since", true, false, true, UnfinishedPlace::Made::folder},
+        {"an earlier version's line, rated in since", false, true, true, UnfinishedPlace::Made::itsOwn},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder{"database-line"};
+        const fs::path mine = folder.makeDirectory("Mine");
+        const fs::path catalog = mine / "Mine.lrcat";
+        {
+            Database db(catalog);
+            db.executeScript("CREATE TABLE Adobe_images (id_local INTEGER PRIMARY KEY, rating);"
+                             "INSERT INTO Adobe_images (rating) VALUES (NULL), (NULL);");
+        }
+        const FileDescriptor fd(::open(mine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto entry = entryAt(fd.get(), "Mine.lrcat");
+        const auto left = own_side_files::watch(catalog.string(), {});
+        ASSERT_TRUE(entry && left);
+        const std::string digest = row.earlierLine ? std::string() : unfinished_output::databaseDigest(*left);
+        write(mine / std::string(unfinished_output::madeListName),
+              unfinished_output::madeListText({"R1", "Lightroom"}) +
+                  (row.byPlace ? unfinished_output::placesLine("R1") : std::string()) +
+                  unfinished_output::hasLine("R1", PlaceKind::database, "Mine.lrcat", entry->identity,
+                                             entry->state, digest));
+        if (row.ratedSince)
+            Database(catalog).execute("UPDATE Adobe_images SET rating = 5");
+        UnfinishedPlace place;
+        unfinished_output::judgeRunsFolder(fd.get(), mine, "R1", place);
+        EXPECT_EQ(place.made, row.made);
+        if (row.made == UnfinishedPlace::Made::folder) {
+            EXPECT_EQ(place.unvouched, fs::path("Mine.lrcat"));
+            EXPECT_EQ(place.unvouchedCount, 1u);
+        }
     }
 }
 } // namespace
