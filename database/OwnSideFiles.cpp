@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -53,8 +55,32 @@ struct SharedMemory {
     std::mutex mutex;
 };
 
+// Whom to tell what a database holds as the layer's connections leave it, by its file.
+struct Watcher {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Held while the hook is called: a hook removed is never called after watch() returned.
+    std::mutex calling;
+    LeftHook hook;
+};
+
+// What the layer knows of one database its connections have open: a descriptor of its own to read the
+// main file's size and header by, and its -wal as the connections wrote it.
+struct DatabaseState {
+    std::mutex mutex;
+    int mainFd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    LeftLog log;
+    // What was last told of it: the same is not told again.
+    std::optional<LeftDatabase> told;
+};
+
 struct Registry {
     std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<DatabaseState>> databases;
+    std::vector<std::shared_ptr<Watcher>> watchers;
     // By the path SQLite names the file by.
     std::unordered_map<std::string, MadeFile> made;
     // The connections of this process that have each database open, by its path.
@@ -140,6 +166,13 @@ int dropOwn(Registry& all, const std::string& path, bool remove, int syncFolder 
         return SQLITE_OK;
     const MadeFile made = found->second;
     all.made.erase(found);
+    // A log the layer lets go of is no log of the database's any more: a new one begins with its header.
+    if (endsWith(path, "-wal"))
+        if (const auto state = all.databases.find(path.substr(0, path.size() - 4));
+            state != all.databases.end()) {
+            std::lock_guard lock(state->second->mutex);
+            state->second->log = {};
+        }
     const bool own = remove && leadsTo(path, made);
     // Closed before the name goes: a disk through FUSE would keep an open file under a hidden name.
     ::close(made.fd);
@@ -168,6 +201,10 @@ struct File {
     SharedMemory* memory = nullptr;
     std::uint16_t sharedMask = 0;
     std::uint16_t exclusiveMask = 0;
+    // A database's lock of its file (SQLITE_LOCK_*).
+    int lockLevel = 0;
+    // A database, and its -wal: what the layer knows of the database.
+    std::shared_ptr<DatabaseState> state;
 };
 
 File* own(sqlite3_file* file) {
@@ -176,6 +213,127 @@ File* own(sqlite3_file* file) {
 
 sqlite3_file* realOf(sqlite3_file* file) {
     return own(file)->real;
+}
+
+// ----- what a database holds as the layer's connections leave it
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+           (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
+}
+
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+    return (std::uint32_t(bytes[3]) << 24) | (std::uint32_t(bytes[2]) << 16) |
+           (std::uint32_t(bytes[1]) << 8) | std::uint32_t(bytes[0]);
+}
+
+constexpr std::uint32_t kLogMagic = 0x377f0682; // the low bit set: checksums of big-endian words
+constexpr std::size_t kLogHeader = 32;
+constexpr std::size_t kFrameHeader = 24;
+constexpr std::size_t kDatabaseHeader = 100;
+
+bool isLogMagic(std::uint32_t magic) {
+    return (magic & 0xFFFFFFFEu) == kLogMagic;
+}
+
+// SQLite's log checksum over `size` bytes (a multiple of 8), continuing from `first`/`second`.
+void logChecksum(bool bigEndian, const unsigned char* bytes, std::size_t size, std::uint32_t& first,
+                 std::uint32_t& second) {
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        const std::uint32_t a = bigEndian ? bigEndian32(bytes + i) : littleEndian32(bytes + i);
+        const std::uint32_t b = bigEndian ? bigEndian32(bytes + i + 4) : littleEndian32(bytes + i + 4);
+        first += a + second;
+        second += b + first;
+    }
+}
+
+bool readAll(int fd, unsigned char* into, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// What a connection writes into a database's -wal, as far as it tells what the log holds: its header
+// (a new log, of new salts) and each commit frame's header, with the checksums of every frame up to it.
+void noteLogWrite(DatabaseState& state, const unsigned char* bytes, int amount, sqlite3_int64 offset) {
+    std::lock_guard lock(state.mutex);
+    if (offset == 0 && amount >= static_cast<int>(kLogHeader)) {
+        const std::uint32_t magic = bigEndian32(bytes);
+        state.log = {};
+        if (!isLogMagic(magic))
+            return;
+        state.log.magic = magic;
+        state.log.pageSize = bigEndian32(bytes + 8);
+        state.log.salt1 = bigEndian32(bytes + 16);
+        state.log.salt2 = bigEndian32(bytes + 20);
+        state.log.checksum1 = bigEndian32(bytes + 24);
+        state.log.checksum2 = bigEndian32(bytes + 28);
+        return;
+    }
+    const std::uint64_t frame = std::uint64_t(state.log.pageSize) + kFrameHeader;
+    if (amount != static_cast<int>(kFrameHeader) || state.log.pageSize == 0 ||
+        offset < static_cast<sqlite3_int64>(kLogHeader) ||
+        (static_cast<std::uint64_t>(offset) - kLogHeader) % frame != 0)
+        return;
+    if (bigEndian32(bytes + 4) == 0 || bigEndian32(bytes + 8) != state.log.salt1 ||
+        bigEndian32(bytes + 12) != state.log.salt2)
+        return;
+    state.log.commitOffset = static_cast<std::uint64_t>(offset);
+    state.log.checksum1 = bigEndian32(bytes + 16);
+    state.log.checksum2 = bigEndian32(bytes + 20);
+}
+
+// The state of the database `path` (the registry locked), made on first use.
+std::shared_ptr<DatabaseState> stateOf(Registry& all, const std::string& path) {
+    auto& state = all.databases[path];
+    if (!state)
+        state = std::make_shared<DatabaseState>();
+    return state;
+}
+
+// Tells the database's watcher, if any, what it holds now (no lock of the layer's held).
+void tell(const std::shared_ptr<DatabaseState>& state, const std::string& path) {
+    if (!state)
+        return;
+    LeftDatabase left;
+    std::shared_ptr<Watcher> watcher;
+    bool logThere = false;
+    {
+        Registry& all = registry();
+        std::lock_guard lock(all.mutex);
+        for (const auto& candidate : all.watchers)
+            if (candidate->device == state->device && candidate->inode == state->inode)
+                watcher = candidate;
+        if (!watcher)
+            return;
+        const auto made = all.made.find(path + "-wal");
+        logThere = made != all.made.end() && leadsTo(made->first, made->second);
+    }
+    std::lock_guard lock(state->mutex);
+    struct stat status {};
+    if (state->mainFd < 0 || ::fstat(state->mainFd, &status) != 0)
+        return;
+    left.size = static_cast<std::uint64_t>(status.st_size);
+    unsigned char header[kDatabaseHeader];
+    const std::size_t length = std::min<std::size_t>(kDatabaseHeader, left.size);
+    if (!readAll(state->mainFd, header, length, 0))
+        return;
+    left.header.assign(reinterpret_cast<const char*>(header), length);
+    if (logThere)
+        left.log = state->log;
+    if (state->told == left)
+        return;
+    state->told = left;
+    std::lock_guard calling(watcher->calling);
+    if (watcher->hook)
+        watcher->hook(left);
 }
 
 // ----- side files: every call on the descriptor the layer made
@@ -224,6 +382,13 @@ int sideWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
             return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
         }
         done += static_cast<int>(put);
+    }
+    File* side = own(file);
+    if (side->state) {
+        noteLogWrite(*side->state, static_cast<const unsigned char*>(buffer), amount, offset);
+        // A new log: what the database held before it is all in the main file now.
+        if (offset == 0)
+            tell(side->state, side->path.substr(0, side->path.size() - 4));
     }
     return SQLITE_OK;
 }
@@ -444,11 +609,19 @@ int shmLock(sqlite3_file* file, int offset, int count, int flags) {
     if (!memory)
         return SQLITE_IOERR_SHMLOCK;
     const auto mask = static_cast<std::uint16_t>((1u << (offset + count)) - (1u << offset));
-    std::lock_guard lock(memory->mutex);
     if (flags & SQLITE_SHM_UNLOCK) {
-        unlockSlots(database, memory, offset, count);
+        // The log's write lock or its checkpointer's let go of: a transaction or a checkpoint ended.
+        bool ended = false;
+        {
+            std::lock_guard lock(memory->mutex);
+            ended = (database->exclusiveMask & mask & 0x3u) != 0;
+            unlockSlots(database, memory, offset, count);
+        }
+        if (ended)
+            tell(database->state, database->path);
         return SQLITE_OK;
     }
+    std::lock_guard lock(memory->mutex);
     if (flags & SQLITE_SHM_SHARED) {
         if (database->sharedMask & mask)
             return SQLITE_OK;
@@ -535,12 +708,25 @@ int fileClose(sqlite3_file* file) {
         shmUnmap(file, 0);
     const int rc = opened->real->pMethods ? opened->real->pMethods->xClose(opened->real) : SQLITE_OK;
     if (opened->kind == Kind::database) {
-        Registry& all = registry();
-        std::lock_guard lock(all.mutex);
-        if (const auto found = all.connections.find(opened->path);
-            found != all.connections.end() && --found->second <= 0) {
-            all.connections.erase(found);
-            letGoOfSides(all, opened->path);
+        bool last = false;
+        {
+            Registry& all = registry();
+            std::lock_guard lock(all.mutex);
+            if (const auto found = all.connections.find(opened->path);
+                found != all.connections.end() && --found->second <= 0) {
+                all.connections.erase(found);
+                letGoOfSides(all, opened->path);
+                last = true;
+            }
+        }
+        if (last && opened->state) {
+            // What the run's connections left it holding, once the last of them closed.
+            tell(opened->state, opened->path);
+            std::lock_guard lock(opened->state->mutex);
+            if (opened->state->mainFd >= 0)
+                ::close(opened->state->mainFd);
+            opened->state->mainFd = -1;
+            opened->state->told.reset();
         }
     }
     opened->~File();
@@ -568,11 +754,22 @@ int fileSize(sqlite3_file* file, sqlite3_int64* size) {
 }
 
 int fileLock(sqlite3_file* file, int level) {
-    return realOf(file)->pMethods->xLock(realOf(file), level);
+    const int rc = realOf(file)->pMethods->xLock(realOf(file), level);
+    if (rc == SQLITE_OK && level > own(file)->lockLevel)
+        own(file)->lockLevel = level;
+    return rc;
 }
 
 int fileUnlock(sqlite3_file* file, int level) {
-    return realOf(file)->pMethods->xUnlock(realOf(file), level);
+    const int rc = realOf(file)->pMethods->xUnlock(realOf(file), level);
+    File* opened = own(file);
+    // A transaction that wrote through a rollback journal (or changed the journal's mode) ended.
+    const bool ended = opened->lockLevel >= SQLITE_LOCK_RESERVED && level < SQLITE_LOCK_RESERVED;
+    if (level < opened->lockLevel)
+        opened->lockLevel = level;
+    if (ended && opened->kind == Kind::database)
+        tell(opened->state, opened->path);
+    return rc;
 }
 
 int fileCheckReservedLock(sqlite3_file* file, int* reserved) {
@@ -634,6 +831,14 @@ const sqlite3_io_methods* methodsOf(int version) {
 
 // ----------------------------------------------------------------------------- the layer
 
+struct FileDescriptorGuard {
+    int fd = -1;
+    ~FileDescriptorGuard() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 // Opens a side file: made new as the layer's own, or opened again (its descriptor duplicated) while it
 // is the file the layer made. SQLite never opens the name itself.
 int openSide(File* side, const std::string& path, int flags, int* outFlags) {
@@ -675,6 +880,11 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
             opened->~File();
             return rc;
         }
+        if ((flags & SQLITE_OPEN_WAL) != 0 && endsWith(opened->path, "-wal")) {
+            Registry& all = registry();
+            std::lock_guard lock(all.mutex);
+            opened->state = stateOf(all, opened->path.substr(0, opened->path.size() - 4));
+        }
         return SQLITE_OK;
     }
     const bool database = name != nullptr && (flags & SQLITE_OPEN_MAIN_DB);
@@ -689,6 +899,17 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
         Registry& all = registry();
         std::lock_guard lock(all.mutex);
         ++all.connections[opened->path];
+        opened->state = stateOf(all, opened->path);
+        std::lock_guard stateLock(opened->state->mutex);
+        if (opened->state->mainFd < 0) {
+            // Its own descriptor of the file, to read what the connections leave in it by.
+            opened->state->mainFd = ::open(name, O_RDONLY | O_CLOEXEC);
+            struct stat status {};
+            if (opened->state->mainFd >= 0 && ::fstat(opened->state->mainFd, &status) == 0) {
+                opened->state->device = status.st_dev;
+                opened->state->inode = status.st_ino;
+            }
+        }
     }
     opened->base.pMethods = methodsOf(opened->real->pMethods->iVersion);
     return rc;
@@ -785,6 +1006,116 @@ void letGo(const std::string& database) {
         if (!all.connections.count(named) && !all.sharedMemories.count(named))
             dropOwn(all, std::string(found->first), false);
     }
+}
+
+std::optional<LeftDatabase> watch(const std::string& path, LeftHook hook) {
+    struct stat status {};
+    const FileDescriptorGuard main{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const bool there = main.fd >= 0 && ::fstat(main.fd, &status) == 0 && S_ISREG(status.st_mode);
+    std::vector<std::shared_ptr<Watcher>> replaced;
+    std::optional<LeftDatabase> now;
+    {
+        Registry& all = registry();
+        std::lock_guard lock(all.mutex);
+        // Set for that name, or for that file: one removed since is known by its name.
+        for (auto it = all.watchers.begin(); it != all.watchers.end();) {
+            if ((*it)->path == path ||
+                (there && (*it)->device == status.st_dev && (*it)->inode == status.st_ino)) {
+                replaced.push_back(*it);
+                it = all.watchers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (hook && there) {
+            auto watcher = std::make_shared<Watcher>();
+            watcher->path = path;
+            watcher->device = status.st_dev;
+            watcher->inode = status.st_ino;
+            watcher->hook = std::move(hook);
+            all.watchers.push_back(std::move(watcher));
+        }
+        // What its connections left, where one has it open: told again from now on.
+        for (const auto& [database, state] : all.databases) {
+            std::lock_guard stateLock(state->mutex);
+            if (there && state->mainFd >= 0 && state->device == status.st_dev &&
+                state->inode == status.st_ino) {
+                state->told.reset();
+                const auto made = all.made.find(database + "-wal");
+                now = LeftDatabase{};
+                if (made != all.made.end() && leadsTo(made->first, made->second))
+                    now->log = state->log;
+            }
+        }
+    }
+    for (const auto& watcher : replaced) {
+        // Once no call of it is under way.
+        std::lock_guard calling(watcher->calling);
+        watcher->hook = nullptr;
+    }
+    if (!there)
+        return std::nullopt;
+    if (!now)
+        now = LeftDatabase{};
+    now->size = static_cast<std::uint64_t>(status.st_size);
+    unsigned char header[kDatabaseHeader];
+    const std::size_t length = std::min<std::size_t>(kDatabaseHeader, now->size);
+    if (!readAll(main.fd, header, length, 0))
+        return std::nullopt;
+    now->header.assign(reinterpret_cast<const char*>(header), length);
+    return now;
+}
+
+bool logIsAsLeft(int logFd, const LeftLog& left) {
+    struct stat status {};
+    if (::fstat(logFd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    unsigned char header[kLogHeader];
+    const bool headed = size >= kLogHeader && readAll(logFd, header, kLogHeader, 0);
+    if (left.magic == 0) {
+        // Left with no header: anything written since begins with one that SQLite would take.
+        if (!headed || !isLogMagic(bigEndian32(header)))
+            return size < kLogHeader || headed;
+        std::uint32_t first = 0, second = 0;
+        logChecksum(bigEndian32(header) & 1u, header, 24, first, second);
+        return first != bigEndian32(header + 24) || second != bigEndian32(header + 28);
+    }
+    if (!headed || bigEndian32(header) != left.magic || bigEndian32(header + 8) != left.pageSize ||
+        bigEndian32(header + 16) != left.salt1 || bigEndian32(header + 20) != left.salt2 ||
+        left.pageSize == 0)
+        return false;
+    const std::uint64_t frame = std::uint64_t(left.pageSize) + kFrameHeader;
+    std::uint64_t next = kLogHeader;
+    if (left.commitOffset != 0) {
+        unsigned char commit[kFrameHeader];
+        if (left.commitOffset + frame > size ||
+            !readAll(logFd, commit, kFrameHeader, static_cast<off_t>(left.commitOffset)) ||
+            bigEndian32(commit + 4) == 0 || bigEndian32(commit + 8) != left.salt1 ||
+            bigEndian32(commit + 12) != left.salt2 || bigEndian32(commit + 16) != left.checksum1 ||
+            bigEndian32(commit + 20) != left.checksum2)
+            return false;
+        next = left.commitOffset + frame;
+    } else if (bigEndian32(header + 24) != left.checksum1 || bigEndian32(header + 28) != left.checksum2) {
+        return false;
+    }
+    // What follows: frames of a transaction the run never committed (a kill's), or one committed since.
+    const bool bigEndian = left.magic & 1u;
+    std::uint32_t first = left.checksum1, second = left.checksum2;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(frame));
+    for (; next + frame <= size; next += frame) {
+        if (!readAll(logFd, bytes.data(), bytes.size(), static_cast<off_t>(next)))
+            return false;
+        if (bigEndian32(bytes.data() + 8) != left.salt1 || bigEndian32(bytes.data() + 12) != left.salt2)
+            break;
+        logChecksum(bigEndian, bytes.data(), 8, first, second);
+        logChecksum(bigEndian, bytes.data() + kFrameHeader, left.pageSize, first, second);
+        if (first != bigEndian32(bytes.data() + 16) || second != bigEndian32(bytes.data() + 20))
+            break;
+        if (bigEndian32(bytes.data() + 4) != 0)
+            return false;
+    }
+    return true;
 }
 
 void setConnectionHook(std::function<void(ConnectionEvent, const std::string&)> hook) {

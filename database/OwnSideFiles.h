@@ -27,7 +27,9 @@
 // layer would map (the same locks at the same bytes), so another program's SQLite that opens the
 // database meanwhile still shares it.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quor::own_side_files {
@@ -49,6 +51,50 @@ bool removeOwn(const std::string& path);
 // (they stay where they are, no longer known); nothing while a connection has it open. What stayed is
 // held until then: a side file that holds something is known as the layer's on every disk.
 void letGo(const std::string& database);
+
+// What a database held as a connection of this process through the layer last left it: the main
+// file's size and header, and its -wal as written (SQLite chains the checksums of a log's frames, so
+// that its header's salts and its last commit frame's checksums stand for every frame before it).
+struct LeftLog {
+    // Of its header; all 0 while it has none.
+    std::uint32_t magic = 0;
+    std::uint32_t pageSize = 0;
+    std::uint32_t salt1 = 0;
+    std::uint32_t salt2 = 0;
+    // Where its last commit frame of these salts begins; 0 when none was written yet.
+    std::uint64_t commitOffset = 0;
+    // That frame's cumulative checksums, else the header's own.
+    std::uint32_t checksum1 = 0;
+    std::uint32_t checksum2 = 0;
+
+    bool operator==(const LeftLog&) const = default;
+};
+
+struct LeftDatabase {
+    std::uint64_t size = 0;
+    // Its first 100 bytes (fewer when it is shorter): the header, with its change counter and page count.
+    std::string header;
+    // The -wal the layer made beside it, while it is there.
+    std::optional<LeftLog> log;
+
+    bool operator==(const LeftDatabase&) const = default;
+};
+
+// Called with what the database holds each time a connection of this process through the layer leaves
+// it: at the end of each transaction that wrote (its write lock let go of, in a log or a rollback
+// journal), of each checkpoint, at each new log's header, and at its last connection's close; on the
+// thread of the connection, never under a lock of the layer's.
+using LeftHook = std::function<void(const LeftDatabase& left)>;
+
+// Calls `hook` for the database file at `path` (the file it leads to now, however SQLite names it),
+// replacing any set before; an empty hook removes it, returning once no call of it is under way. What
+// the database holds now, when it can be read.
+std::optional<LeftDatabase> watch(const std::string& path, LeftHook hook);
+
+// Whether the -wal open as `logFd` is the log `left` says, as it was left: the same header and last
+// commit frame, and no frame committed after it (frames of a transaction that never committed may
+// follow: a kill leaves them, and SQLite passes over them).
+bool logIsAsLeft(int logFd, const LeftLog& left);
 
 // The moments of a connection through the layer that a test may stop at: just before it opens its
 // database, and just before it lets go of it (a writer's closing checkpoint, the close itself).

@@ -15,9 +15,13 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quor;
 namespace fs = std::filesystem;
@@ -368,4 +372,109 @@ TEST(OwnSideFiles, aConnectionOfThisProcessWithoutTheLayerSharesTheLogSafely) {
     EXPECT_EQ(sidesOf(path), std::vector<std::string>{});
     DatabaseQueue again(path);
     EXPECT_EQ(count(again), written);
+}
+
+namespace {
+
+using own_side_files::LeftDatabase;
+using own_side_files::logIsAsLeft;
+using own_side_files::watch;
+
+// What a kill of the writing process leaves of `path`: its main file and its -wal as they are now,
+// copied into `into`.
+fs::path killedCopy(const fs::path& path, const fs::path& into) {
+    fs::create_directories(into);
+    const fs::path copy = into / path.filename();
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(path.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing);
+    return copy;
+}
+
+bool leftAsTold(const fs::path& copy, const LeftDatabase& told) {
+    const std::string bytes = text(copy);
+    if (bytes.size() != told.size || bytes.substr(0, told.header.size()) != told.header || !told.log)
+        return false;
+    const int log = ::open((copy.string() + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool asLeft = log >= 0 && logIsAsLeft(log, *told.log);
+    if (log >= 0)
+        ::close(log);
+    return asLeft;
+}
+
+} // namespace
+
+// What the layer's connections leave a database holding is told at each transaction's end: a copy of
+// the main file and its log taken as a kill leaves them (a transaction under way whose frames are in the
+// log, never committed, among them) is the log as told; one that another program's SQLite committed a
+// transaction into since, or began a new log in, is not.
+TEST(OwnSideFiles, whatTheConnectionsLeaveIsToldAndALogWrittenSinceIsToldApart) {
+    quor::testing::TemporaryFolder folder;
+    const fs::path path = folder.file("catalog.lrcat");
+    makeDatabase(path);
+    std::mutex mutex;
+    std::vector<LeftDatabase> told;
+    const auto now = watch(path.string(), [&](const LeftDatabase& left) {
+        std::lock_guard lock(mutex);
+        told.push_back(left);
+    });
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->size, fs::file_size(path));
+    EXPECT_FALSE(now->log);
+    const auto last = [&] {
+        std::lock_guard lock(mutex);
+        return told.empty() ? LeftDatabase{} : told.back();
+    };
+    DatabaseQueue queue(path, ownSides());
+    queue.inDatabase([](Database& db) {
+        db.execute("PRAGMA journal_mode = WAL");
+        db.execute("PRAGMA cache_size = 2");
+        for (int n = 0; n < 3; ++n)
+            db.execute("INSERT INTO image (name) VALUES (?)", {std::string(3000, char('a' + n))});
+    });
+    ASSERT_TRUE(last().log);
+    EXPECT_NE(last().log->commitOffset, 0u);
+    const std::size_t toldCommits = told.size();
+    // A transaction under way, its pages spilled into the log: the kill leaves them uncommitted.
+    fs::path underWay;
+    queue.inDatabase([&](Database& db) {
+        db.execute("BEGIN");
+        for (int n = 0; n < 40; ++n)
+            db.execute("INSERT INTO image (name) VALUES (?)", {std::string(3000, 'x')});
+        underWay = killedCopy(path, folder.path() / "under way");
+        db.execute("ROLLBACK");
+    });
+    const LeftDatabase asLeft = last();
+    ASSERT_GT(fs::file_size(underWay.string() + "-wal"),
+              asLeft.log->commitOffset + 2 * (asLeft.log->pageSize + 24))
+        << "the transaction under way wrote frames";
+    EXPECT_TRUE(leftAsTold(underWay, asLeft));
+    EXPECT_TRUE(leftAsTold(killedCopy(path, folder.path() / "committed"), asLeft));
+    EXPECT_GE(told.size(), toldCommits);
+
+    struct Since {
+        const char* name;
+        const char* sql;
+    };
+    const std::vector<Since> changes{
+        {"a transaction committed into its log", "UPDATE image SET name = 'rated'"},
+        {"a new log begun", "PRAGMA wal_checkpoint(RESTART); UPDATE image SET name = 'rated'"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        const fs::path copy = killedCopy(path, folder.path() / change.name);
+        // Kept open, so that its log stays as it wrote it.
+        Database other(copy);
+        other.executeScript(change.sql);
+        EXPECT_FALSE(leftAsTold(copy, asLeft));
+    }
+    queue.close();
+    // The last close: the log is gone, and the main file holds every change.
+    EXPECT_FALSE(last().log);
+    EXPECT_EQ(last().size, fs::file_size(path));
+    watch(path.string(), {});
+    const std::size_t before = told.size();
+    DatabaseQueue again(path, ownSides());
+    again.inDatabase([](Database& db) { db.execute("INSERT INTO image (name) VALUES ('z.jpg')"); });
+    again.close();
+    EXPECT_EQ(told.size(), before) << "nothing is told once the hook is removed";
 }

@@ -4,10 +4,12 @@
 #include "core/Base/HexDigit.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "database/OwnSideFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -352,6 +354,131 @@ std::string hasLine(std::string_view run, PlaceKind kind, const std::string& nam
            encoded(name) + "\n";
 }
 
+namespace {
+
+constexpr std::string_view kDatabaseDigest = "sqlite1";
+
+std::string hexNumber(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+// Of a database's header: enough to tell another change counter or page count, or another file.
+std::string headerDigest(const std::string& header) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(header.data(), header.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < 16 && i < size; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0xF];
+    }
+    return out;
+}
+
+template <typename Number>
+std::optional<Number> parsedNumber(std::string_view text, int base = 10) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// What a database digest says: the main file's size and header digest, and its log's facts.
+struct DatabaseFacts {
+    std::uint64_t size = 0;
+    std::string header;
+    std::optional<own_side_files::LeftLog> log;
+};
+
+std::optional<DatabaseFacts> databaseFacts(std::string_view digest) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0;;) {
+        const auto dot = digest.find('.', at);
+        fields.push_back(
+            digest.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at));
+        if (dot == std::string_view::npos)
+            break;
+        at = dot + 1;
+    }
+    if ((fields.size() != 3 && fields.size() != 8) || fields[0] != kDatabaseDigest ||
+        fields[2].size() != 32 ||
+        !std::all_of(fields[2].begin(), fields[2].end(), [](char c) { return hexDigitValue(c) >= 0; }))
+        return std::nullopt;
+    DatabaseFacts facts;
+    const auto size = parsedNumber<std::uint64_t>(fields[1]);
+    if (!size)
+        return std::nullopt;
+    facts.size = *size;
+    facts.header = std::string(fields[2]);
+    if (fields.size() == 8) {
+        const auto magic = parsedNumber<std::uint32_t>(fields[3], 16);
+        const auto pageSize = parsedNumber<std::uint32_t>(fields[4]);
+        const auto salt1 =
+            fields[5].size() == 16 ? parsedNumber<std::uint32_t>(fields[5].substr(0, 8), 16) : std::nullopt;
+        const auto salt2 =
+            fields[5].size() == 16 ? parsedNumber<std::uint32_t>(fields[5].substr(8), 16) : std::nullopt;
+        const auto commit = parsedNumber<std::uint64_t>(fields[6]);
+        const auto first =
+            fields[7].size() == 16 ? parsedNumber<std::uint32_t>(fields[7].substr(0, 8), 16) : std::nullopt;
+        const auto second =
+            fields[7].size() == 16 ? parsedNumber<std::uint32_t>(fields[7].substr(8), 16) : std::nullopt;
+        if (!magic || !pageSize || !salt1 || !salt2 || !commit || !first || !second)
+            return std::nullopt;
+        facts.log = own_side_files::LeftLog{*magic, *pageSize, *salt1, *salt2, *commit, *first, *second};
+    }
+    return facts;
+}
+
+} // namespace
+
+std::string databaseDigest(const own_side_files::LeftDatabase& left) {
+    std::string text =
+        std::string(kDatabaseDigest) + "." + std::to_string(left.size) + "." + headerDigest(left.header);
+    if (left.log)
+        text += "." + hexNumber(left.log->magic) + "." + std::to_string(left.log->pageSize) + "." +
+                hexNumber(left.log->salt1) + hexNumber(left.log->salt2) + "." +
+                std::to_string(left.log->commitOffset) + "." + hexNumber(left.log->checksum1) +
+                hexNumber(left.log->checksum2);
+    return text;
+}
+
+bool isDatabaseAsLeft(int folderFd, const std::string& name, std::string_view digest) {
+    const auto facts = databaseFacts(digest);
+    if (!facts)
+        return false;
+    const FileDescriptor main(
+        ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!main.isOpen() || ::fstat(main.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) != facts->size)
+        return false;
+    std::string header(std::min<std::uint64_t>(facts->size, 100), '\0');
+    for (std::size_t done = 0; done < header.size();) {
+        const ssize_t got =
+            ::pread(main.get(), header.data() + done, header.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    if (headerDigest(header) != facts->header)
+        return false;
+    // Its log as the run left it: still there while the run's connections left one, and holding no
+    // transaction committed since (one written by anyone else begins a log SQLite would play back).
+    const std::string logName = name + "-wal";
+    const FileDescriptor log(
+        ::openat(folderFd, logName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!log.isOpen())
+        return !facts->log && errno == ENOENT;
+    return own_side_files::logIsAsLeft(log.get(), facts->log.value_or(own_side_files::LeftLog{}));
+}
+
 std::string makingLine(std::string_view run, PlaceKind kind, const fs::path& path,
                        std::optional<std::uint64_t> size, std::optional<std::int64_t> modified) {
     return "making " + encoded(run) + " " + std::string(kindName(kind)) + " " +
@@ -640,9 +767,10 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             const auto mode = numberField<std::uint32_t>(parts[9]);
             const auto links = numberField<std::uint32_t>(parts[10]);
             const auto name = decoded(parts[12]);
-            const bool digestWhole =
-                parts[11] == "-" ||
-                std::all_of(parts[11].begin(), parts[11].end(), [](char c) { return hexDigitValue(c) >= 0; });
+            const bool digestWhole = parts[11] == "-" ||
+                                     std::all_of(parts[11].begin(), parts[11].end(),
+                                                 [](char c) { return hexDigitValue(c) >= 0; }) ||
+                                     (kind == PlaceKind::database && databaseFacts(parts[11]));
             // A name of the record's own folder, never a way out of it.
             if (kind && identity && changed && modified && size && mode && links && digestWhole && name &&
                 !name->empty() && *name != "." && *name != ".." &&
@@ -839,6 +967,15 @@ bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const
                    ? isProvenSameFile(line.identity, now.identity)
                    : line.identity.inode == now.identity.inode && line.identity.device == now.identity.device;
     case RecordedFile::Line::has:
+        // What the run's connections left in it, by its bytes: SQLite and the photographer's application
+        // change a database in place. By its identity too where identities last.
+        if (line.kind == PlaceKind::database && databaseFacts(line.digest)) {
+            if (!byPlace && !(born ? isProvenSameFile(line.identity, now.identity)
+                                   : line.identity.inode == now.identity.inode &&
+                                         line.identity.device == now.identity.device))
+                return false;
+            return now.state.links <= 1 && isDatabaseAsLeft(folderFd, name, line.digest);
+        }
         // What SQLite wrote after the line changed its state: it is known by its identity alone.
         if (line.kind == PlaceKind::database && !byPlace)
             return born ? isProvenSameFile(line.identity, now.identity)

@@ -53,10 +53,14 @@
 //                                   digest of its bytes and attributes where the state alone proves
 //                                   nothing, or where the run knew its files by their places, else
 //                                   "-"); the last line of a name stands. A "database" (SQLite
-//                                   writes it, and its side files, after the line) is known by its
-//                                   identity alone; a "folder" (one put whole, inside a folder put
-//                                   whole, that holds no stamp) is known by its identity, where it
-//                                   proves it
+//                                   writes it, and its side files, after the line) is known by what
+//                                   it held as the run's connections last left it, where its digest
+//                                   says so (databaseDigest(): the main file's size and header, and
+//                                   its -wal's header and last commit frame), and by its identity
+//                                   too where identities last; by its identity alone where the
+//                                   digest is "-" or hexadecimal (earlier versions'); a "folder" (one
+//                                   put whole, inside a folder put whole, that holds no stamp) is
+//                                   known by its identity, where it proves it
 // The four lines below are read by this version, and written by none of its runs yet:
 //   making <run> <kind> <size> <modified> <path>
 //                                   (records only) the run makes the file at <path> below the
@@ -110,6 +114,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quor::own_side_files {
+struct LeftDatabase;
+}
 
 namespace quor::unfinished_output {
 
@@ -233,6 +241,12 @@ std::string copyLine(std::string_view run, const std::string& name, const FileId
 // (empty: none).
 std::string hasLine(std::string_view run, PlaceKind kind, const std::string& name,
                     const FileIdentity& identity, const FileState& state, const std::string& digest);
+// The digest field of a database's "has" line: what the database held as the run's connections left it
+// (no hexadecimal: a version that knows only digests of bytes passes over the line).
+std::string databaseDigest(const own_side_files::LeftDatabase& left);
+// Whether the database `name` of the folder open as `folderFd`, with the -wal beside it, holds what the
+// digest `digest` (databaseDigest()'s) says: false for one changed since, or no such digest.
+bool isDatabaseAsLeft(int folderFd, const std::string& name, std::string_view digest);
 // A record's line of the file at `path` (below the record's folder) the run makes or names next.
 std::string makingLine(std::string_view run, PlaceKind kind, const std::filesystem::path& path,
                        std::optional<std::uint64_t> size = std::nullopt,

@@ -24,6 +24,7 @@
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/tests/support/Commands.h"
@@ -2688,5 +2689,155 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
         }
 }
 
+// Whether `folder` holds a file a disk through FUSE keeps under a hidden name, removed while still open.
+bool hiddenRemovalsIn(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().rfind(".fuse_hidden", 0) == 0)
+            return true;
+    return false;
+}
+
+// A Lightroom run killed after a dozen copies, whose catalog the photographer then rated every photo in
+// (through the catalog's log, as Lightroom would): the retry never says that what holds the catalog may
+// be removed, names the catalog as changed since, and the ratings stay. On this machine's disk, on an
+// exFAT stick, and on one taken out and put back after the kill; with the photographer's application
+// closed (its log played into the catalog and gone) and still open (its transaction committed in the
+// killed run's log).
+TEST_F(UnfinishedOutput, aKilledRunsCatalogChangedSinceIsNamedAndNeverSaidToBeRemovable) {
+    runKilledWhileCopyingIfAsked();
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder shared{"changed-since"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
+    struct Row {
+        const char* name;
+        std::optional<CarriedFormat> disk;
+        bool putBack;
+        bool stillOpen;
+    };
+    const std::vector<Row> rows{
+        {"this machine's disk, the application closed", std::nullopt, false, false},
+        {"this machine's disk, the application still open", std::nullopt, false, true},
+        {"exFAT, the application closed", CarriedFormat::exfat, false, false},
+        {"exFAT taken out and put back, the application closed", CarriedFormat::exfat, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder{"changed-since"};
+        CarriedDisk disk;
+        const fs::path out = folder.makeDirectory("out");
+        if (row.disk) {
+            std::string why;
+            if (!disk.make(*row.disk, folder.path() / "disk.img", out, "64M", &why))
+                GTEST_SKIP() << why;
+        }
+        const pid_t child =
+            spawnThisTest({std::string(killedCopyingVariable) + "=" + source.string() + "\t" + out.string()});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        if (row.putBack) {
+            disk.unmount();
+            ASSERT_TRUE(disk.mount());
+        }
+        const fs::path catalog = out / "Mine" / "Mine.lrcat";
+        ASSERT_TRUE(fs::exists(catalog.string() + "-wal")) << "the kill left the catalog's log";
+        // The photographer rates every photo of it in place.
+        auto application = std::make_unique<Database>(catalog);
+        application->execute("UPDATE Adobe_images SET rating = 5");
+        const auto rated =
+            application->fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rating = 5");
+        ASSERT_GT(rated.value_or(0), 0);
+        if (!row.stillOpen) {
+            application.reset();
+            // A disk through FUSE keeps the shared memory SQLite removed before closing it under a hidden
+            // name until the close arrives.
+            for (int tries = 0; tries < 250 && hiddenRemovalsIn(catalog.parent_path()); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const UserTree catalogBefore = record(catalog.parent_path());
+        // The photographer follows the texts: what they say may be removed is removed.
+        ExportRun retry;
+        for (int tries = 0; tries < 10; ++tries) {
+            retry = convert(source, lightroom("Mine", out, true));
+            if (retry.completed)
+                break;
+            const auto named = placeNamed(retry.failure);
+            ASSERT_TRUE(named) << retry.failure;
+            if (retry.failure.find("it may be removed") == std::string::npos && !asksToRemove(retry.failure))
+                break;
+            ASSERT_FALSE(isPathInside(catalog, *named))
+                << "the folder of a catalog changed since is said to be removable: " << retry.failure;
+            ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
+        }
+        EXPECT_FALSE(retry.completed);
+        EXPECT_EQ(retry.failure.find("may be removed"), std::string::npos) << retry.failure;
+        EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
+        // Where the disk's numbers last, the catalog is what the killed run cannot vouch for, alone.
+        if (!row.putBack) {
+            EXPECT_NE(retry.failure.find(catalog.string() + ", of 1 in all"), std::string::npos)
+                << retry.failure;
+        }
+        expectKept(catalogBefore, catalog.parent_path());
+        application.reset();
+        EXPECT_EQ(
+            Database(catalog).fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rating = 5"),
+            rated);
+    }
+}
+
+// A record's line of a database vouches for it by what it held as the run's connections left it: as
+// left, the folder is the run's own; rated in since, the database is named. Where the run knew its files
+// by their places (its disk's numbers do not last) the same holds without its identity; a line of an
+// earlier version (no such digest) is read as before, by the database's identity alone.
+TEST_F(UnfinishedOutput, aRecordsDatabaseLineVouchesForWhatTheDatabaseHeldAsTheRunLeftIt) {
+    using unfinished_output::PlaceKind;
+    using unfinished_output::UnfinishedPlace;
+    struct Row {
+        const char* name;
+        bool byPlace;
+        bool earlierLine;
+        bool ratedSince;
+        UnfinishedPlace::Made made;
+    };
+    const std::vector<Row> rows{
+        {"as left", false, false, false, UnfinishedPlace::Made::itsOwn},
+        {"rated in since", false, false, true, UnfinishedPlace::Made::folder},
+        {"known by its place, as left", true, false, false, UnfinishedPlace::Made::itsOwn},
+        {"known by its place, rated in since", true, false, true, UnfinishedPlace::Made::folder},
+        {"an earlier version's line, rated in since", false, true, true, UnfinishedPlace::Made::itsOwn},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder{"database-line"};
+        const fs::path mine = folder.makeDirectory("Mine");
+        const fs::path catalog = mine / "Mine.lrcat";
+        {
+            Database db(catalog);
+            db.executeScript("CREATE TABLE Adobe_images (id_local INTEGER PRIMARY KEY, rating);"
+                             "INSERT INTO Adobe_images (rating) VALUES (NULL), (NULL);");
+        }
+        const FileDescriptor fd(::open(mine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto entry = entryAt(fd.get(), "Mine.lrcat");
+        const auto left = own_side_files::watch(catalog.string(), {});
+        ASSERT_TRUE(entry && left);
+        const std::string digest = row.earlierLine ? std::string() : unfinished_output::databaseDigest(*left);
+        write(mine / std::string(unfinished_output::madeListName),
+              unfinished_output::madeListText({"R1", "Lightroom"}) +
+                  (row.byPlace ? unfinished_output::placesLine("R1") : std::string()) +
+                  unfinished_output::hasLine("R1", PlaceKind::database, "Mine.lrcat", entry->identity,
+                                             entry->state, digest));
+        if (row.ratedSince)
+            Database(catalog).execute("UPDATE Adobe_images SET rating = 5");
+        UnfinishedPlace place;
+        unfinished_output::judgeRunsFolder(fd.get(), mine, "R1", place);
+        EXPECT_EQ(place.made, row.made);
+        if (row.made == UnfinishedPlace::Made::folder) {
+            EXPECT_EQ(place.unvouched, fs::path("Mine.lrcat"));
+            EXPECT_EQ(place.unvouchedCount, 1u);
+        }
+    }
+}
 } // namespace
 } // namespace quor

@@ -35,6 +35,10 @@ std::string fingerprintAt(int folderFd, const std::string& name) {
 
 } // namespace
 
+RunOutput::~RunOutput() {
+    stopWatching();
+}
+
 // ---------------------------------------------------------------- folders and stamps
 
 void RunOutput::noteFolder(const FolderHandle& folder) {
@@ -194,6 +198,64 @@ void RunOutput::forgetFile(const FileIdentity& key) {
 void RunOutput::noteDatabase(const fs::path& path) {
     if (std::find(_databases.begin(), _databases.end(), path) == _databases.end())
         _databases.push_back(path);
+    for (const auto& watched : _watched)
+        if (watched->path == path)
+            return;
+    // Only one in a folder of the run's has a record to write its lines into.
+    auto watched = std::make_unique<WatchedDatabase>();
+    watched->path = path;
+    watched->name = path.filename().string();
+    const FileDescriptor folderFd(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto folder = folderFd.isOpen() ? identityOf(folderFd.get()) : std::nullopt;
+    if (!folder || watched->name.empty())
+        return;
+    watched->folderKey = _claimed.keyOfOpen(*folder, folderFd.get());
+    if (!_folders.count(watched->folderKey))
+        return;
+    WatchedDatabase* database = watched.get();
+    const auto left =
+        own_side_files::watch(path.string(), [this, database](const own_side_files::LeftDatabase& now) {
+            noteLeft(*database, now);
+        });
+    {
+        std::lock_guard lock(_recordMutex);
+        if (left && database->digest.empty())
+            database->digest = unfinished_output::databaseDigest(*left);
+    }
+    _watched.push_back(std::move(watched));
+}
+
+void RunOutput::noteLeft(WatchedDatabase& database, const own_side_files::LeftDatabase& left) {
+    std::lock_guard lock(_recordMutex);
+    database.digest = unfinished_output::databaseDigest(left);
+    if (!_recording)
+        return;
+    // Opened for the line, as the record is: a descriptor kept would keep the disk from being taken out.
+    const FileDescriptor folderFd(
+        ::open(database.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto folder = folderFd.isOpen() ? identityOf(folderFd.get()) : std::nullopt;
+    if (!folder || _claimed.keyOfOpen(*folder, folderFd.get()) != database.folderKey)
+        return;
+    const auto entry = entryAt(folderFd.get(), database.name);
+    if (!entry || !entry->isRegular)
+        return;
+    appendToRecord(database.folderKey, folderFd.get(),
+                   unfinished_output::hasLine(_claimed.run, PlaceKind::database, database.name,
+                                              entry->identity, entry->state, database.digest));
+}
+
+void RunOutput::stopRecording() {
+    {
+        std::lock_guard lock(_recordMutex);
+        _recording = false;
+    }
+    stopWatching();
+}
+
+void RunOutput::stopWatching() {
+    // Returns once no line of the layer's is being written.
+    for (const auto& watched : _watched)
+        own_side_files::watch(watched->path.string(), {});
 }
 
 bool RunOutput::isOwnSideFile(const FileEntry& entry, const FolderHandle& folder,
@@ -254,17 +316,27 @@ void RunOutput::record(int folderFd, const std::string& name, const FileEntry& e
     const FileIdentity key = _claimed.keyOfOpen(*folder, folderFd);
     if (!_folders.count(key))
         return;
-    Record& list = _records[key];
-    if (list.failed)
-        return;
     static constexpr char hex[] = "0123456789abcdef";
     std::string digest;
     for (const char c : fingerprint) {
         digest += hex[static_cast<unsigned char>(c) >> 4];
         digest += hex[static_cast<unsigned char>(c) & 0xF];
     }
-    std::string text =
-        unfinished_output::hasLine(_claimed.run, kind, name, entry.identity, entry.state, digest);
+    std::lock_guard lock(_recordMutex);
+    // A database of the run's is known by what it held as its connections last left it.
+    if (kind == PlaceKind::database)
+        for (const auto& watched : _watched)
+            if (watched->folderKey == key && watched->name == name && !watched->digest.empty())
+                digest = watched->digest;
+    appendToRecord(key, folderFd,
+                   unfinished_output::hasLine(_claimed.run, kind, name, entry.identity, entry.state, digest));
+}
+
+void RunOutput::appendToRecord(const FileIdentity& key, int folderFd, std::string text) {
+    const std::string recordName(unfinished_output::madeListName);
+    Record& list = _records[key];
+    if (list.failed)
+        return;
     const bool appends = _claimed.disk.appendsToReopenedFiles;
     FileDescriptor opened;
     int fd = list.open.get();
@@ -316,6 +388,7 @@ void RunOutput::record(int folderFd, const std::string& name, const FileEntry& e
 }
 
 bool RunOutput::releasesRecordAt(const FileEntry& entry, int folderFd) {
+    std::lock_guard lock(_recordMutex);
     const auto folder = identityOf(folderFd);
     const auto record = folder ? _records.find(_claimed.keyOfOpen(*folder, folderFd)) : _records.end();
     if (record == _records.end() ||
@@ -327,6 +400,7 @@ bool RunOutput::releasesRecordAt(const FileEntry& entry, int folderFd) {
 
 bool RunOutput::removeLoneRecord(const FolderHandle& folder, const FileIdentity& key,
                                  std::vector<std::string>& names) {
+    std::lock_guard lock(_recordMutex);
     const std::string recordName(unfinished_output::madeListName);
     const auto record = _records.find(key);
     const auto listed = std::find(names.begin(), names.end(), recordName);
@@ -369,6 +443,7 @@ bool RunOutput::beginsAsOwnRecord(int folderFd) const {
 }
 
 std::vector<FolderHandle> RunOutput::removeRecords() {
+    std::lock_guard lock(_recordMutex);
     std::vector<FolderHandle> folders;
     const std::string recordName(unfinished_output::madeListName);
     for (auto& [key, list] : _records) {

@@ -7,7 +7,9 @@
 //   - its files, by key with their state as the run last left them (and a digest of their bytes and
 //     attributes where the state alone cannot tell another hand's change within its second);
 //   - the databases it put whole, and the files SQLite's connections made beside them (-journal, -wal,
-//     -shm);
+//     -shm); of each database in a folder of its own, what it held as the run's connections left it
+//     (told by the side-file layer at each transaction's end, checkpoint, new log and last close),
+//     written down as a "has" line of its record each time, without a flush;
 //   - the record of what it made in each folder of its own (".brontavel-made", beside the stamp): a
 //     "has" line for each file as the run leaves it, one unflushed write, opened for each line and
 //     closed (the latest few kept open where the disk writes nothing past the end of a file opened
@@ -16,7 +18,8 @@
 //
 // Not locked itself: the claim calls it under its own lock, which keeps what the run made in step with
 // its marker and its state (a folder is listed, made and held in one step). What the finish flushes is
-// taken from it under that lock and flushed without it.
+// taken from it under that lock and flushed without it. Its records alone have a lock of their own: the
+// side-file layer writes a database's lines from the thread of the connection that left it.
 
 #include "catalog-library/Catalogs/Conversion/Destination/ClaimedFolder.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
@@ -25,6 +28,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,6 +37,10 @@
 #include <vector>
 
 namespace quor {
+
+namespace own_side_files {
+struct LeftDatabase;
+}
 
 // A folder the run made and stamped, where it made it.
 struct StampedFolder {
@@ -45,6 +54,9 @@ public:
     using PlaceKind = unfinished_output::PlaceKind;
 
     explicit RunOutput(const ClaimedFolder& claimed) : _claimed(claimed) {}
+    ~RunOutput();
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
 
     // ----- Folders and their stamps
     void noteFolder(const FolderHandle& folder);
@@ -82,6 +94,8 @@ public:
     const std::unordered_map<FileIdentity, FileState, FileIdentityHash>& files() const { return _files; }
 
     // ----- Databases and SQLite's files beside them
+    // A database of the run's: in a folder of its own, its record's lines say from now on what it holds
+    // as the run's connections leave it.
     void noteDatabase(const std::filesystem::path& path);
     const std::vector<std::filesystem::path>& databases() const { return _databases; }
     void noteSideFile(const FileIdentity& key) { _sideFiles.insert(key); }
@@ -105,7 +119,7 @@ public:
     void record(int folderFd, const std::string& name, const FileEntry& entry, PlaceKind kind,
                 const std::string& fingerprint);
     // The claim is over: no more lines.
-    void stopRecording() { _recording = false; }
+    void stopRecording();
     // Whether `entry`, the record at its name in the folder open as `folderFd`, is the run's as it left
     // it: then it is closed, to be removed with what it names.
     bool releasesRecordAt(const FileEntry& entry, int folderFd);
@@ -140,6 +154,21 @@ private:
         bool failed = false;
     };
 
+    // A database in a folder of the run's, as its record knows it.
+    struct WatchedDatabase {
+        std::filesystem::path path;
+        FileIdentity folderKey;
+        std::string name;
+        // What it held as the run's connections last left it (databaseDigest()); empty while unknown.
+        std::string digest;
+    };
+
+    // The record of the folder whose key is `key` (open as `folderFd`) gets `text` (_recordMutex held).
+    void appendToRecord(const FileIdentity& key, int folderFd, std::string text);
+    // What the side-file layer tells of a database: a line of its record.
+    void noteLeft(WatchedDatabase& database, const own_side_files::LeftDatabase& left);
+    void stopWatching();
+
     const ClaimedFolder& _claimed;
     std::unordered_set<FileIdentity, FileIdentityHash> _folders;
     // The stamps of the run's folders, by the folder's key, as the run wrote them.
@@ -154,6 +183,9 @@ private:
     std::unordered_map<FileIdentity, Record, FileIdentityHash> _records;
     std::vector<FileIdentity> _openRecords;
     bool _recording = true;
+    // Guards the records, their open descriptors, `_recording` and the watched databases' digests.
+    std::mutex _recordMutex;
+    std::vector<std::unique_ptr<WatchedDatabase>> _watched;
 };
 
 } // namespace quor
