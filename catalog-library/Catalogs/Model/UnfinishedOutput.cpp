@@ -1120,9 +1120,6 @@ void judgeRunsFolder(int folderFd, const fs::path& folder, std::string_view run,
     place.unvouchedCount = vouching.count;
 }
 
-namespace {
-
-// The entries of the folder open as `folderFd` but the run's hidden files.
 std::optional<std::uint64_t> entriesBesideHiddenFiles(int folderFd) {
     const auto names = namesIn(folderFd);
     if (!names)
@@ -1134,11 +1131,15 @@ std::optional<std::uint64_t> entriesBesideHiddenFiles(int folderFd) {
     return count;
 }
 
+namespace {
+
 // Whether the copy of a stamped folder open as `folderFd` (at `folder`) is a copy of the folder of a
-// finished output: its stamp was written whole as the run's finish began, the copy holds every entry
-// the folder held then, and the marker along the stamp's way (the copy of the run's folder, copied
-// with it) says the run is done. A copy taken while the run still wrote holds no such stamp, or a
-// marker that lists the run unfinished, or fewer entries.
+// finished output: its stamp was ended as the run's finish began (everything the run wrote whole and
+// on the disk), the copy holds every entry the folder held then, and no marker along the stamp's way
+// (the copy of the run's folder, copied with it) lists the run as unfinished: the commit point took
+// the run's marker away, or left its "done" line. A copy taken while the run still wrote holds no such
+// stamp, or fewer entries; one taken between the stamp's end and a commit that failed carries the
+// marker that still lists the run.
 bool copiedFinished(const Marker& stamp, std::string_view run, int folderFd, const fs::path& folder) {
     if (!stamp.wholeCount || !stamp.claimedFromStamp)
         return false;
@@ -1147,14 +1148,17 @@ bool copiedFinished(const Marker& stamp, std::string_view run, int folderFd, con
         return false;
     const FileDescriptor along(
         ::openat(folderFd, stamp.claimedFromStamp->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // The run's folder was not copied with it: no marker of the copy's says otherwise.
     if (!along.isOpen())
-        return false;
+        return errno == ENOENT;
     fs::path at = (folder / *stamp.claimedFromStamp).lexically_normal();
     if (!at.has_filename() && at.has_relative_path())
         at = at.parent_path();
     const auto reading = readMarkerAt(along.get(), at);
+    if (reading.state == MarkerReading::State::absent)
+        return true;
     return reading.state == MarkerReading::State::marker && reading.marker.isReadWhole() &&
-           !reading.marker.writerOf(run).empty() && !reading.marker.listsUnfinished(run);
+           !reading.marker.listsUnfinished(run);
 }
 
 } // namespace

@@ -61,7 +61,7 @@
 //                                   digest is "-" or hexadecimal (earlier versions'); a "folder" (one
 //                                   put whole, inside a folder put whole, that holds no stamp) is
 //                                   known by its identity, where it proves it
-// The four lines below are read by this version, and written by none of its runs yet:
+// The three lines below are read by this version, and written by none of its runs yet:
 //   making <run> <kind> <size> <modified> <path>
 //                                   (records only) the run makes the file at <path> below the
 //                                   record's folder (or gives it that name) next: a copy named next
@@ -78,10 +78,12 @@
 //                                   places: its disk's numbers do not last, so that its identities
 //                                   prove nothing after the disk was mounted again; its files are
 //                                   known by their names, sizes and digests, its folders by stamps
+// and the finish writes one more line into each stamp, just before its commit point:
 //   whole <run> <count>             (stamps only) written as the run's finish began, when its folder
 //                                   held <count> entries but the run's hidden files: a copy of the
-//                                   folder that holds as many, made once the marker it names says
-//                                   the run is done, is a copy of a finished output
+//                                   folder that holds as many, with no marker along its way that
+//                                   lists the run unfinished (the commit point takes the marker away,
+//                                   or leaves its "done" line), is a copy of a finished output
 //
 // <kind> is "file", "database" (a file SQLite keeps -journal, -wal and -shm files beside) or
 // "folder"; <path> is relative to the marker's folder, normal, never leading out of it ("." is the
@@ -257,6 +259,9 @@ std::string writingLine(std::string_view run, const std::string& name, const Fil
 std::string placesLine(std::string_view run);
 // A stamp's line as its run's finish begins: its folder holds `count` entries.
 std::string wholeLine(std::string_view run, std::uint64_t count);
+// The entries of the folder open as `folderFd` but a run's hidden files (its stamp, marker, record and
+// list): what a stamp's "whole" line counts. None when the folder cannot be listed.
+std::optional<std::uint64_t> entriesBesideHiddenFiles(int folderFd);
 // The first lines of the record of a folder of `run`'s.
 std::string madeListText(const MarkedRun& run);
 // Ends a line a kill cut: what the next run appends first.

@@ -974,9 +974,10 @@ TEST_F(UnfinishedOutput, aKillAtEveryStepOfAFinishOrATakeBackLeavesARefusedWhole
 }
 
 // Every writer, writing into a folder of the user's and into the application's export folder, killed
-// at every step of its finish: before the commit point the whole output is refused where it lies;
-// after it, every part reads as finished, and no later conversion into that folder is told that any
-// of it is unfinished. A later run removes nothing, and the user's own file beside it stays as it was.
+// at every step of its finish: before the commit point the whole output is refused where it lies, and
+// so is a copy of it; after it, every part reads as finished, a copy of it too (a kill between the
+// commit and the stamps' removal, then `cp -a`), and no later conversion into that folder is told that
+// any of it is unfinished. A later run removes nothing, and the user's own file beside it stays as it was.
 TEST_F(UnfinishedOutput, aKillAtEveryStepOfEveryWritersFinishLeavesARefusedWholeOrAFinishedOutput) {
     struct Killed {};
     struct Writer {
@@ -1061,6 +1062,17 @@ TEST_F(UnfinishedOutput, aKillAtEveryStepOfEveryWritersFinishLeavesARefusedWhole
                     if (!mine.count(name))
                         made.push_back(out / name);
                 const bool finished = fs::exists(*openable) && !refusedAsUnfinished(*openable);
+                // The photographer's backup of the folder as it is now (`cp -a`): finished where the output
+                // is, refused where it is not.
+                const fs::path backup = folder.path() / "Backup";
+                ASSERT_EQ(std::system(("cp -a '" + out.string() + "' '" + backup.string() + "'").c_str()), 0);
+                for (const auto& place : made) {
+                    const fs::path copied = backup / place.lexically_relative(out);
+                    if (place.filename() != unfinished_output::markerName &&
+                        place.filename() != unfinished_output::stampName) {
+                        EXPECT_EQ(refusedAsUnfinished(copied), !finished) << "its copy: " << copied;
+                    }
+                }
                 if (finished) {
                     EXPECT_TRUE(loads(*openable));
                     for (const auto& place : made) {

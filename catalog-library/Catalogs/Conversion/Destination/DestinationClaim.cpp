@@ -370,6 +370,10 @@ void DestinationClaim::finish(const FinishProgress& progress) {
         if (!may)
             throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
     }
+    // Each stamp says what its folder holds as the finish begins, everything written and on the disk:
+    // a copy of the output made from now on, before the stamps went (a kill between the commit and
+    // their removal), reads as finished.
+    _made->markStampsWhole();
     // The commit point: once the marker went, the output is finished, and its stamps are inert.
     step("commit");
     _marker->commit();

@@ -121,6 +121,43 @@ bool RunOutput::holdsOwnStamp(const FileIdentity& key, int folderFd, const std::
            fingerprintAt(at, ClaimedFolder::stampFileName()) == stamp->second.fingerprint;
 }
 
+void RunOutput::markStampsWhole() {
+    // A disk that writes nothing past the end of a file opened again would cut the stamp.
+    if (!_claimed.disk.appendsToReopenedFiles)
+        return;
+    const std::string stampName = ClaimedFolder::stampFileName();
+    for (const auto& stamped : _stamped) {
+        std::string name;
+        std::error_code error;
+        const FolderHandle parent = _claimed.parentOf(stamped.path, name, error);
+        const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
+        if (error || !isStampedFolder(stamped, folder) || !holdsOwnStamp(stamped.identity, folder.fd(), {}))
+            continue;
+        const auto count = unfinished_output::entriesBesideHiddenFiles(folder.fd());
+        const auto key = _claimed.folderKey(folder);
+        const auto before = entryAt(folder.fd(), stampName);
+        if (!count || !key || !before)
+            continue;
+        FileDescriptor file(
+            ::openat(folder.fd(), stampName.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+        // Only the stamp the look found: another file put at its name since is not written.
+        if (!file.isOpen() || identityOf(file.get()) != before->identity)
+            continue;
+        const std::error_code written =
+            durable::writeAll(file.get(), unfinished_output::wholeLine(_claimed.run, *count));
+        if (written)
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} could not be ended: {}",
+                             stamped.path.string(), written.message());
+        // Looked at once closed, as writeStamp() does: a disk through FUSE sets its times at the close.
+        file.reset();
+        // Whole or cut, what it holds now is the run's writing: the finish takes it away as such.
+        if (const auto now = entryAt(folder.fd(), stampName); now && now->identity == before->identity)
+            _stamps.insert_or_assign(*key, LeftState{now->state, now->toTheSecond
+                                                                     ? fingerprintAt(folder.fd(), stampName)
+                                                                     : std::string()});
+    }
+}
+
 bool RunOutput::isStampedFolder(const StampedFolder& stamped, const FolderHandle& folder) const {
     const auto key = _claimed.folderKey(folder);
     return key && *key == stamped.identity && (key->isWhole() || holdsOwnStamp(*key, folder.fd(), {}));

@@ -78,6 +78,11 @@ public:
     const std::vector<StampedFolder>& stamped() const { return _stamped; }
     // Whether `folder` is the folder the run stamped as `stamped`.
     bool isStampedFolder(const StampedFolder& stamped, const FolderHandle& folder) const;
+    // Ends the stamp of each folder of the run's, where it made it and as the run wrote it, with the
+    // count of what the folder holds now, as the finish begins (a copy of it made once the run is done
+    // then reads as finished), and holds each stamp as it is then. A stamp the disk does not take the
+    // line into stays as it was: its copies are refused, as they were.
+    void markStampsWhole();
     // Every folder and file inside a folder put whole, as the run's; a folder whose key proves nothing
     // gets its own stamp, flushed.
     void noteWholeTree(const FolderHandle& folder);
