@@ -368,8 +368,27 @@ int sideRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
     return SQLITE_OK;
 }
 
+// Whether `bytes` written at `offset` of the -wal `state` knows is the header of a commit frame.
+bool isCommitFrameHeader(DatabaseState& state, const unsigned char* bytes, int amount, sqlite3_int64 offset) {
+    std::lock_guard lock(state.mutex);
+    const std::uint64_t frame = std::uint64_t(state.log.pageSize) + kFrameHeader;
+    return amount == static_cast<int>(kFrameHeader) && state.log.pageSize != 0 &&
+           offset >= static_cast<sqlite3_int64>(kLogHeader) &&
+           (static_cast<std::uint64_t>(offset) - kLogHeader) % frame == 0 && bigEndian32(bytes + 4) != 0 &&
+           bigEndian32(bytes + 8) == state.log.salt1 && bigEndian32(bytes + 12) == state.log.salt2;
+}
+
 int sideWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
     const auto* bytes = static_cast<const char*>(buffer);
+    File* written = own(file);
+    const auto* raw = static_cast<const unsigned char*>(buffer);
+    // A commit is told before its frame reaches the log: a kill between the two leaves the log as the
+    // line before said (the frame cut, or never written), never a commit no line names.
+    const bool commit = written->state && isCommitFrameHeader(*written->state, raw, amount, offset);
+    if (commit) {
+        noteLogWrite(*written->state, raw, amount, offset);
+        tell(written->state, written->path.substr(0, written->path.size() - 4));
+    }
     int done = 0;
     while (done < amount) {
         const ssize_t put = ::pwrite(own(file)->fd, bytes + done, static_cast<std::size_t>(amount - done),
@@ -384,7 +403,7 @@ int sideWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
         done += static_cast<int>(put);
     }
     File* side = own(file);
-    if (side->state) {
+    if (side->state && !commit) {
         noteLogWrite(*side->state, static_cast<const unsigned char*>(buffer), amount, offset);
         // A new log: what the database held before it is all in the main file now.
         if (offset == 0)

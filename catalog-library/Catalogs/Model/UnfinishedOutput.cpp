@@ -774,12 +774,28 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             // A name of the record's own folder, never a way out of it.
             if (kind && identity && changed && modified && size && mode && links && digestWhole && name &&
                 !name->empty() && *name != "." && *name != ".." &&
-                name->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
-                marker.recorded.push_back({RecordedFile::Line::has, std::move(*run), *kind, std::move(*name),
-                                           *identity, FileState{*changed, *modified, *size, *mode, *links},
-                                           parts[11] == "-" ? std::string() : std::string(parts[11]),
-                                           std::nullopt, std::nullopt});
-            else
+                name->find_first_of(std::string_view("/\0", 2)) == std::string::npos) {
+                RecordedFile line{RecordedFile::Line::has,
+                                  std::move(*run),
+                                  *kind,
+                                  std::move(*name),
+                                  *identity,
+                                  FileState{*changed, *modified, *size, *mode, *links},
+                                  parts[11] == "-" ? std::string() : std::string(parts[11]),
+                                  std::nullopt,
+                                  std::nullopt,
+                                  {}};
+                if (line.kind == PlaceKind::database)
+                    for (auto earlier = marker.recorded.rbegin(); earlier != marker.recorded.rend();
+                         ++earlier)
+                        if (earlier->line == RecordedFile::Line::has &&
+                            earlier->kind == PlaceKind::database && earlier->run == line.run &&
+                            earlier->name == line.name) {
+                            line.earlierDigest = earlier->digest;
+                            break;
+                        }
+                marker.recorded.push_back(std::move(line));
+            } else
                 passOver();
         } else if (word == "making" && parts.size() == 7) {
             const auto kind = kindNamed(parts[2]);
@@ -795,7 +811,7 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
                 path.state == PathField::ok && path.relative != ".")
                 marker.recorded.push_back({RecordedFile::Line::making, std::move(*run), *kind,
                                            path.relative.string(), FileIdentity{}, FileState{}, std::string(),
-                                           size, modified});
+                                           size, modified, std::string()});
             else
                 passOver();
         } else if (word == "writing" && parts.size() == 6) {
@@ -805,7 +821,7 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
                 name->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
                 marker.recorded.push_back({RecordedFile::Line::writing, std::move(*run), PlaceKind::database,
                                            std::move(*name), *identity, FileState{}, std::string(),
-                                           std::nullopt, std::nullopt});
+                                           std::nullopt, std::nullopt, std::string()});
             else
                 passOver();
         } else if (word == "places" && parts.size() == 2) {
@@ -974,7 +990,9 @@ bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const
                                    : line.identity.inode == now.identity.inode &&
                                          line.identity.device == now.identity.device))
                 return false;
-            return now.state.links <= 1 && isDatabaseAsLeft(folderFd, name, line.digest);
+            return now.state.links <= 1 && (isDatabaseAsLeft(folderFd, name, line.digest) ||
+                                            (databaseFacts(line.earlierDigest) &&
+                                             isDatabaseAsLeft(folderFd, name, line.earlierDigest)));
         }
         // What SQLite wrote after the line changed its state: it is known by its identity alone.
         if (line.kind == PlaceKind::database && !byPlace)

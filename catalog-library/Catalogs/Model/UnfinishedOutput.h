@@ -167,6 +167,9 @@ struct RecordedFile {
     // A "making" line's: what the file is once named, where the run knew it.
     std::optional<std::uint64_t> size;
     std::optional<std::int64_t> modified;
+    // A database's: the digest of the line of its name before this one (a commit is written down just
+    // before it reaches the log, so a kill between the two leaves the database as that line said).
+    std::string earlierDigest;
 };
 
 struct Marker {

@@ -2851,5 +2851,86 @@ TEST_F(UnfinishedOutput, aRecordsDatabaseLineVouchesForWhatTheDatabaseHeldAsTheR
         }
     }
 }
+constexpr const char* killedPhotosVariable = "QUOR_TEST_UNFINISHED_KILLED_PHOTOS";
+
+// The Photos run a test below kills at its twelfth copy, when this process is it: the library's
+// database is still open, its transactions going on beside the copies.
+void runKilledPhotosIfAsked() {
+    const char* paths = std::getenv(killedPhotosVariable);
+    if (!paths)
+        return;
+    const std::string all(paths);
+    const fs::path source = all.substr(0, all.find('\t')), out = all.substr(all.find('\t') + 1);
+    convert(source, photos("Mine", out), [&](ConversionCoordinator&, const CatalogCreationState& state) {
+        if (state.message && state.message->rfind("Copying files 12/", 0) == 0)
+            std::raise(SIGKILL);
+    });
+    std::_Exit(3); // not killed: the parent sees it
+}
+
+// A Photos run killed amid its copies: its library's `database` folder, put whole, and the database in
+// it, written on by the run's connection up to the kill, are the run's as it left them: the retry says
+// the folder may be removed, and once it is, completes. A library the photographer changed since (a
+// title given to its photos in its database) is never said to be removable.
+TEST_F(UnfinishedOutput, aKilledPhotosRunIsSaidRemovableUnlessItsLibraryWasChangedSince) {
+    runKilledPhotosIfAsked();
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder shared{"killed-photos"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
+    for (const auto& carried : std::vector<std::optional<CarriedFormat>>{std::nullopt, CarriedFormat::exfat})
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE((carried ? carriedFormatName(*carried) : "this machine's disk") +
+                         std::string(changed ? ", the library changed since" : ", untouched since"));
+            TemporaryFolder folder{"killed-photos"};
+            CarriedDisk disk;
+            const fs::path out = folder.makeDirectory("out");
+            if (carried) {
+                std::string why;
+                if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
+                    GTEST_SKIP() << why;
+            }
+            const pid_t child = spawnThisTest(
+                {std::string(killedPhotosVariable) + "=" + source.string() + "\t" + out.string()});
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            const fs::path database = out / "Mine" / "Mine.photoslibrary" / "database" / "Photos.sqlite";
+            ASSERT_TRUE(fs::exists(database));
+            if (changed) {
+                Database(database).execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZTITLE = 'Mine'");
+                for (int tries = 0; tries < 250 && hiddenRemovalsIn(database.parent_path()); ++tries)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const UserTree databaseBefore = record(database.parent_path());
+            ExportRun retry;
+            std::vector<std::string> told;
+            for (int tries = 0; tries < 10; ++tries) {
+                retry = convert(source, photos("Mine", out));
+                if (retry.completed)
+                    break;
+                told.push_back(retry.failure);
+                const auto named = placeNamed(retry.failure);
+                ASSERT_TRUE(named) << retry.failure;
+                if (retry.failure.find("it may be removed") == std::string::npos &&
+                    !asksToRemove(retry.failure))
+                    break;
+                ASSERT_FALSE(changed && isPathInside(database, *named))
+                    << "the folder of a library changed since is said to be removable: " << retry.failure;
+                ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
+            }
+            if (changed) {
+                EXPECT_FALSE(retry.completed);
+                EXPECT_NE(retry.failure.find(database.string() + ", of 1 in all"), std::string::npos)
+                    << retry.failure;
+                expectKept(databaseBefore, database.parent_path());
+            } else {
+                EXPECT_TRUE(retry.completed) << ::testing::PrintToString(told);
+                ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+                EXPECT_NE(told[0].find("it may be removed"), std::string::npos) << told[0];
+            }
+        }
+}
+
 } // namespace
 } // namespace quor

@@ -164,6 +164,20 @@ bool RunOutput::isStampedFolder(const StampedFolder& stamped, const FolderHandle
 }
 
 void RunOutput::noteWholeTree(const FolderHandle& folder) {
+    // A folder put whole that holds no stamp of its own (its identity proves it) is known by its line in
+    // the record of the folder it was put into, as the folders inside it are by theirs: without one, a
+    // retry after a kill could not tell it from a folder of someone else's.
+    if (!entryAt(folder.fd(), ClaimedFolder::stampFileName())) {
+        const FileDescriptor parent(::openat(folder.fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string name = folder.path().filename().string();
+        const auto self = entryOf(folder.fd());
+        if (parent.isOpen() && self && !name.empty() && identityAt(parent.get(), name) == self->identity)
+            record(parent.get(), name, *self, PlaceKind::folder, {});
+    }
+    noteTreeInside(folder);
+}
+
+void RunOutput::noteTreeInside(const FolderHandle& folder) {
     noteFolder(folder);
     for (const auto& name : namesIn(folder.fd()).value_or(std::vector<std::string>{})) {
         if (name == ClaimedFolder::stampFileName())
@@ -177,8 +191,10 @@ void RunOutput::noteWholeTree(const FolderHandle& folder) {
             if (const auto key = _claimed.folderKey(child); key && !key->isWhole()) {
                 writeStamp(child, true);
                 _stamped.push_back({child.path(), *key});
+            } else if (const auto entry = entryAt(folder.fd(), name)) {
+                record(folder.fd(), name, *entry, PlaceKind::folder, {});
             }
-            noteWholeTree(child);
+            noteTreeInside(child);
         } else if (const auto entry = entryAt(folder.fd(), name)) {
             noteFileAt(*entry, folder.fd(), name);
         }

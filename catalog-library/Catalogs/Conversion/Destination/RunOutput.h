@@ -143,6 +143,9 @@ public:
     bool holdsOwnStamp(const FileIdentity& folderKey, int folderFd, const std::string& name) const;
 
 private:
+    // What a folder put whole holds, as the run's: each folder inside by its line in its parent's record
+    // (or its own stamp, where its identity proves nothing), each file by its line.
+    void noteTreeInside(const FolderHandle& folder);
     // What the run left of a file it holds: its state, and its bytes' digest where the state alone
     // proves nothing.
     struct LeftState {
