@@ -994,11 +994,14 @@ bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const
                                             (databaseFacts(line.earlierDigest) &&
                                              isDatabaseAsLeft(folderFd, name, line.earlierDigest)));
         }
-        // What SQLite wrote after the line changed its state: it is known by its identity alone.
-        if (line.kind == PlaceKind::database && !byPlace)
-            return born ? isProvenSameFile(line.identity, now.identity)
-                        : line.identity.inode == now.identity.inode &&
-                              line.identity.device == now.identity.device;
+        // What SQLite wrote after the line changed its state: it is known by its identity alone, or by
+        // its name where identities prove nothing (a -wal or -shm beside the database: the log is
+        // vouched for with the database's own line, and SQLite makes the shared memory anew).
+        if (line.kind == PlaceKind::database)
+            return byPlace ? now.state.links <= 1
+                   : born  ? isProvenSameFile(line.identity, now.identity)
+                           : line.identity.inode == now.identity.inode &&
+                                line.identity.device == now.identity.device;
         break;
     }
     // Known by its place: its bytes and attributes, whatever number the disk gives it now.

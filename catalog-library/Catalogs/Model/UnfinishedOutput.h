@@ -61,7 +61,7 @@
 //                                   digest is "-" or hexadecimal (earlier versions'); a "folder" (one
 //                                   put whole, inside a folder put whole, that holds no stamp) is
 //                                   known by its identity, where it proves it
-// The three lines below are read by this version, and written by none of its runs yet:
+// The two lines below are read by this version, and written by none of its runs yet:
 //   making <run> <kind> <size> <modified> <path>
 //                                   (records only) the run makes the file at <path> below the
 //                                   record's folder (or gives it that name) next: a copy named next
@@ -74,6 +74,7 @@
 //                                   connection of the run writes now: known by its identity alone
 //                                   (by its name where the run knew its files by their places) until
 //                                   a later "has" line of the name
+// A run whose disk's numbers do not last past a mount writes into each record and stamp it makes:
 //   places <run>                    (records and stamps) the run knew its files and folders by their
 //                                   places: its disk's numbers do not last, so that its identities
 //                                   prove nothing after the disk was mounted again; its files are

@@ -2616,18 +2616,26 @@ void runKilledWhileCopyingIfAsked() {
 // folder holds only what the killed run made, as it left it, that it may be removed (and once it is,
 // the retry completes); where a photo of the photographer's was put into one, or a copy was changed
 // since, it does not, and names what the killed run cannot vouch for. On this machine's disk and on
-// the disks a photographer carries.
+// the disks a photographer carries, one of them taken out and put back after the kill.
 TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
     runKilledWhileCopyingIfAsked();
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     TemporaryFolder shared{"way-out"};
     const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
     enum class Since { untouched, usersPhotoAdded, copyChanged };
-    const std::vector<std::optional<CarriedFormat>> disks{std::nullopt, CarriedFormat::exfat,
-                                                          CarriedFormat::ntfs};
-    for (const auto& carried : disks)
+    struct Disk {
+        std::optional<CarriedFormat> format;
+        bool putBack;
+    };
+    const std::vector<Disk> disks{{std::nullopt, false},
+                                  {CarriedFormat::exfat, false},
+                                  {CarriedFormat::exfat, true},
+                                  {CarriedFormat::ntfs, false}};
+    for (const auto& on : disks)
         for (const Since since : {Since::untouched, Since::usersPhotoAdded, Since::copyChanged}) {
+            const auto& carried = on.format;
             SCOPED_TRACE((carried ? carriedFormatName(*carried) : "this machine's disk") +
+                         std::string(on.putBack ? " taken out and put back" : "") +
                          std::string(since == Since::untouched         ? ", untouched since"
                                      : since == Since::usersPhotoAdded ? ", a user's photo added"
                                                                        : ", a copy changed"));
@@ -2646,6 +2654,10 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            if (on.putBack) {
+                disk.unmount();
+                ASSERT_TRUE(disk.mount());
+            }
             const auto copies = copiedPhotos(out / "Masters");
             ASSERT_GE(copies.size(), 12u);
             fs::path foreign;
@@ -2877,9 +2889,16 @@ TEST_F(UnfinishedOutput, aKilledPhotosRunIsSaidRemovableUnlessItsLibraryWasChang
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     TemporaryFolder shared{"killed-photos"};
     const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
-    for (const auto& carried : std::vector<std::optional<CarriedFormat>>{std::nullopt, CarriedFormat::exfat})
+    struct Disk {
+        std::optional<CarriedFormat> format;
+        bool putBack;
+    };
+    for (const Disk& on :
+         {Disk{std::nullopt, false}, Disk{CarriedFormat::exfat, false}, Disk{CarriedFormat::exfat, true}})
         for (const bool changed : {false, true}) {
+            const auto& carried = on.format;
             SCOPED_TRACE((carried ? carriedFormatName(*carried) : "this machine's disk") +
+                         std::string(on.putBack ? " taken out and put back" : "") +
                          std::string(changed ? ", the library changed since" : ", untouched since"));
             TemporaryFolder folder{"killed-photos"};
             CarriedDisk disk;
@@ -2895,6 +2914,10 @@ TEST_F(UnfinishedOutput, aKilledPhotosRunIsSaidRemovableUnlessItsLibraryWasChang
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            if (on.putBack) {
+                disk.unmount();
+                ASSERT_TRUE(disk.mount());
+            }
             const fs::path database = out / "Mine" / "Mine.photoslibrary" / "database" / "Photos.sqlite";
             ASSERT_TRUE(fs::exists(database));
             if (changed) {

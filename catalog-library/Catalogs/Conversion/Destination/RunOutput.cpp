@@ -60,9 +60,12 @@ void RunOutput::writeStamp(const FolderHandle& folder, bool flush) {
     // The way back to the claimed folder from this one goes with the folder wherever it is moved with
     // it; the path and identity find it where it stayed.
     const fs::path way = _claimed.path.lexically_relative(folder.path());
-    const std::string text = unfinished_output::stampText({_claimed.run, _claimed.writer}, _claimed.path,
-                                                          _claimed.handle.identity(), way, folder.identity(),
-                                                          _claimed.naming == WholeNaming::inPlace);
+    // Where the disk's numbers do not last past a mount, the stamp says its folder is known by it alone.
+    const std::string text =
+        unfinished_output::stampText({_claimed.run, _claimed.writer}, _claimed.path,
+                                     _claimed.handle.identity(), way, folder.identity(),
+                                     _claimed.naming == WholeNaming::inPlace) +
+        (_claimed.keysByPlace ? unfinished_output::placesLine(_claimed.run) : std::string());
     FileDescriptor file(::openat(folder.fd(), ClaimedFolder::stampFileName().c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     std::error_code error;
@@ -408,7 +411,11 @@ void RunOutput::appendToRecord(const FileIdentity& key, int folderFd, std::strin
                           : place.empty() || place.front() == '/'
                               ? fs::path(place)
                               : (_claimed.path / place).lexically_normal();
-            text = unfinished_output::madeListText({_claimed.run, _claimed.writer}) + text;
+            // Where the disk's numbers do not last past a mount, the record says its files are known by
+            // their names, sizes and digests.
+            text = unfinished_output::madeListText({_claimed.run, _claimed.writer}) +
+                   (_claimed.keysByPlace ? unfinished_output::placesLine(_claimed.run) : std::string()) +
+                   text;
         } else if (appends) {
             // Only the record the run made, as it left it: a file put at its name since is not written.
             opened.reset(::openat(folderFd, recordName.c_str(),
