@@ -7,6 +7,7 @@
 // mounted again, a photographer's tree beside it unchanged.
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
@@ -221,6 +222,44 @@ TEST_F(CarriedDisks, aLeftoverOfCopiesFilledInPlaceSaysTheyMayBeCut) {
     claim->abandon();
     const std::string text = refusalOf(copy);
     EXPECT_NE(text.find("Some of its photos may be cut short"), std::string::npos) << text;
+}
+
+// A folder the run made and holds is the run's for every copy into it, on a disk whose numbers do not last
+// the run as on any: its copies are made at their names without a list of copies, and once the run has
+// ended a copy into it is refused with nothing made.
+TEST_F(CarriedDisks, aFolderTheRunHoldsTakesItsCopiesUnlistedAndNoneOnceTheRunEnded) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"carried"};
+    const Sources sources = makeSources(folder.makeDirectory("sources"));
+    for (const auto format : {CarriedFormat::exfat, CarriedFormat::ntfs}) {
+        SCOPED_TRACE(carriedFormatName(format));
+        const fs::path at = folder.makeDirectory(std::string("disk-") + carriedFormatName(format));
+        CarriedDisk disk;
+        std::string why;
+        if (!disk.make(format, folder.path() / (std::string(carriedFormatName(format)) + ".img"), at, "64M",
+                       &why))
+            GTEST_SKIP() << why;
+        auto claim = DestinationClaim::claimNewFolder(at, "Export", "FS");
+        ASSERT_EQ(claim->naming(), WholeNaming::inPlace);
+        const auto destination = RunDestination::of(claim);
+        const DestinationFolder year = destination->folder(claim->folder() / "2019");
+        const auto held = destination->open(year, true, "FileSystem error [Failed to copy a file]");
+        EXPECT_TRUE(destination->holdsOwnFolder(held->get()));
+        for (const char* name : {"IMG.jpg", "IMG.jpg", "P.jpg"})
+            copyWholeIntoFreeName(sources.jpeg, year, held->get(), destination->plan(year, name), true);
+        const fs::path made = claim->folder() / "2019";
+        EXPECT_EQ(listing(made), (std::set<std::string>{".brontavel-made", ".brontavel-run", "IMG.jpg",
+                                                        "IMG1.jpg", "P.jpg"}));
+        claim->finish();
+        EXPECT_EQ(listing(made), (std::set<std::string>{"IMG.jpg", "IMG1.jpg", "P.jpg"}));
+        try {
+            copyWholeIntoFreeName(sources.jpeg, year, held->get(), destination->plan(year, "Late.jpg"), true);
+            ADD_FAILURE() << "a copy was made after the run ended";
+        } catch (const FileTaskError& failure) {
+            EXPECT_EQ(failure.detail(), claim_texts::runEnded());
+        }
+        EXPECT_EQ(listing(made), (std::set<std::string>{"IMG.jpg", "IMG1.jpg", "P.jpg"}));
+    }
 }
 
 // The copy tasks on each disk: a copy burnt with its position as it is written (no rewrite of it

@@ -296,19 +296,21 @@ struct stat fillCopy(const fs::path& from, int source, const struct stat& status
             error, target, static_cast<std::uint64_t>(std::max<off_t>(status.st_size - copy.copied, 0)));
         fail(failureReason, from, destination_files::reasonOf(why), why, Side::destination);
     }
-    // The permissions are changed only when the creation did not already give them (a change of
-    // the new file's inode costs more than looking at it), and not where the disk keeps none (each
-    // change would be a round trip to a FUSE disk's process for nothing).
-    struct stat created {};
-    if (::fstat(target, &created) != 0 ||
-        (keepsRights && (created.st_mode & 07777) != (status.st_mode & 0777)))
-        disk_calls::changeMode(target, status.st_mode & 0777);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target, times) != 0) {
         const int error = errno;
         fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error), error,
              Side::destination);
     }
+    // Looked at once its times are set: a FUSE disk answers the setting with the file's status, which
+    // the kernel keeps, while a look just after the write would be a round trip to its process. The
+    // permissions are changed only when the creation did not already give them (a change of the new
+    // file's inode costs more than looking at it), and not where the disk keeps none (each change would
+    // be a round trip for nothing); a change of rights leaves the times as they are.
+    struct stat created {};
+    if (::fstat(target, &created) != 0 ||
+        (keepsRights && (created.st_mode & 07777) != (status.st_mode & 0777)))
+        disk_calls::changeMode(target, status.st_mode & 0777);
     return created;
 }
 
@@ -380,6 +382,20 @@ void discard(ReservedFile& target) {
 bool isTakenAt(int folderFd, const std::string& name) {
     struct stat status {};
     return ::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether a file about to be made at `name` of the folder open as `folderFd` (`folder`) and filled
+// there must be listed first: not in a folder of the run's that `destination` holds, whose stamp refuses
+// it already (a run that ended makes nothing there either).
+bool needsListing(const RunDestination* destination, int folderFd, const fs::path& folder,
+                  const std::string& name, std::string_view reason) {
+    if (!destination)
+        return false;
+    if (!destination->holdsOwnFolder(folderFd))
+        return true;
+    if (destination->claim().isOver())
+        failAfterTheRun(reason, folder / name, &destination->claim());
+    return false;
 }
 
 // The text of `folder` / `name`, as std::filesystem would join them.
@@ -470,7 +486,8 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
             // Listed before it is made where it is filled at its final name: a kill's cut file stays
             // refused.
-            if (inPlaceFor && !isTakenAt(folderFd, candidate))
+            if (needsListing(inPlaceFor, folderFd, folder, candidate, reason) &&
+                !isTakenAt(folderFd, candidate))
                 if (const auto error = inPlaceFor->claim().awaitListed(
                         folderFd, listPlaceOf(inPlaceFor->claim(), folderFd, folder, candidate, reason)))
                     return error.value();
@@ -505,7 +522,7 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
                 wanted.push_back(std::move(companion));
         }
         // Every name listed first, one flush for them all.
-        if (inPlaceFor) {
+        if (needsListing(inPlaceFor, folderFd, folder, candidate, reason)) {
             std::uint64_t line = 0;
             for (const auto& each : wanted)
                 if (!isTakenAt(folderFd, each))

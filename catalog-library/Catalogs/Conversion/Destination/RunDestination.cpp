@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quor {
@@ -307,10 +308,15 @@ std::shared_ptr<const FileDescriptor> RunDestination::open(const DestinationFold
     {
         std::lock_guard lock(_mutex);
         if (const auto found = _open.find(entry); found != _open.end()) {
-            // Still in its place: a folder removed while open takes no more files.
-            struct stat status {};
-            if (::fstat(found->second->get(), &status) != 0 || status.st_nlink != 0)
+            // Still in its place: a folder removed while open takes no more files. Its links as the
+            // kernel knows them: a removal through this system clears them at once, and a FUSE disk
+            // would otherwise be asked again after every file made in the folder.
+            struct statx status {};
+            if (::statx(found->second->get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_NLINK, &status) !=
+                    0 ||
+                status.stx_nlink != 0)
                 return found->second;
+            _ownOpen.erase(found->second->get());
             _open.erase(found);
             throw movedFailure(movedOnTheWay(entry->path).value_or(entry->path));
         }
@@ -334,9 +340,14 @@ std::shared_ptr<const FileDescriptor> RunDestination::open(const DestinationFold
         entry->identity = identity;
         noteReached(entry->path);
         descriptor = reached->descriptor();
-        if (_open.size() >= kMostOpenFolders)
+        if (_open.size() >= kMostOpenFolders) {
             _open.clear();
+            _ownOpen.clear();
+        }
         _open.emplace(entry, descriptor);
+        // Its stamp read once here, not again for every copy into it.
+        if (_claim->holdsFolder(descriptor->get()))
+            _ownOpen.insert(descriptor->get());
     }
     return descriptor;
 }
@@ -349,6 +360,10 @@ std::shared_ptr<const FileDescriptor> RunDestination::opened(const DestinationFo
     std::lock_guard lock(_mutex);
     const auto found = _open.find(folder._entry);
     return found != _open.end() ? found->second : nullptr;
+}
+bool RunDestination::holdsOwnFolder(int folderFd) const {
+    std::lock_guard lock(_mutex);
+    return _ownOpen.count(folderFd) > 0;
 }
 std::uint64_t RunDestination::foldersOpened() const {
     std::lock_guard lock(_mutex);

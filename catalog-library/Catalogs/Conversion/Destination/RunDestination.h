@@ -149,6 +149,11 @@ public:
     std::shared_ptr<const FileDescriptor> opened(const DestinationFolder& folder) const;
     // Number of folders opened so far (tests and benchmarks).
     std::uint64_t foldersOpened() const;
+    // Whether `folderFd` is the descriptor of a folder the run made that open() holds: proved the run's
+    // once when it was opened, and that folder for as long as the descriptor is held, wherever it is
+    // moved. A file made in it needs no line in a list of copies (the folder's stamp refuses it), so a
+    // copy asks the disk nothing more for it.
+    bool holdsOwnFolder(int folderFd) const;
 
     // ----- Names
 
@@ -217,6 +222,9 @@ private:
     // The folders opened, by entry, bounded so that a layout of many folders cannot run out of
     // descriptors.
     std::unordered_map<const DestinationFolder::Entry*, std::shared_ptr<const FileDescriptor>> _open;
+    // The descriptors of `_open` whose folders the claim held when they were opened (by number: one
+    // held in `_open` is never closed and its number never reused while it is there).
+    std::unordered_set<int> _ownOpen;
     std::uint64_t _opened = 0;
     // Every folder the run reached, with those above it on the way (below the claimed folder's parents).
     std::unordered_set<std::string> _reached;
