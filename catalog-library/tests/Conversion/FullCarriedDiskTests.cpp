@@ -100,6 +100,8 @@ TEST_F(FullCarriedDisks,
         EXPECT_TRUE(run.result->failureFacts().diskFull) << *run.result->failure();
         EXPECT_NE(run.failure.find("disk is full"), std::string::npos) << run.failure;
         EXPECT_EQ(run.failure.find("changed by another program"), std::string::npos) << run.failure;
+        // Said of the disk the run writes to: no photo of the source is named as if it were full.
+        EXPECT_EQ(run.failure.find(folder.path().string() + "/source"), std::string::npos) << run.failure;
         for (const auto& kept : run.result->keptOutput())
             ADD_FAILURE() << "kept: " << kept;
         EXPECT_TRUE(fs::is_regular_file(filler));

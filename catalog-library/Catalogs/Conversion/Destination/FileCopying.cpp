@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/ClaimedFolder.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
@@ -294,7 +295,11 @@ struct stat fillCopy(const fs::path& from, int source, const struct stat& status
             fail(failureReason, from, systemMessage(error), error);
         const int why = destination_files::fullDiskOr(
             error, target, static_cast<std::uint64_t>(std::max<off_t>(status.st_size - copy.copied, 0)));
-        fail(failureReason, from, destination_files::reasonOf(why), why, Side::destination);
+        // Said of the copy's place, never of the photo it copies: the source is not what is full.
+        const fs::path at = ClaimedFolder::kernelPathOf(target);
+        fail(failureReason,
+             at.is_absolute() && at.has_parent_path() ? at.parent_path() / from.filename() : from,
+             destination_files::reasonOf(why), why, Side::destination);
     }
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target, times) != 0) {
