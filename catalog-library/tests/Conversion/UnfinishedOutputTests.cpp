@@ -269,19 +269,25 @@ std::string markerText(const fs::path& folder) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs this test again in a process of its own with `assignment` in its environment: the run it starts
+// there kills that process (SIGKILL) where it is to stop.
+void runKilledChild(const std::string& assignment) {
+    const pid_t child = spawnThisTest({assignment});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 constexpr const char* killedTreeVariable = "QUOR_TEST_UNFINISHED_KILLED_TREE";
 
 // Runs the folder tree `name` into `out` in a process of its own, killed at its copy `killAt` (the
 // eighth of ten, unless asked).
 void killFolderTreeRun(const fs::path& source, const fs::path& out, const std::string& name,
                        FolderLayoutType layout = FolderLayoutType::Flat, int killAt = 8) {
-    const pid_t child = spawnThisTest(
-        {std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" + name + "\t" +
-         std::to_string(static_cast<int>(layout)) + "\t" + std::to_string(killAt)});
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_NO_FATAL_FAILURE(runKilledChild(
+        std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" + name + "\t" +
+        std::to_string(static_cast<int>(layout)) + "\t" + std::to_string(killAt)));
 }
 
 // The folder tree run a killFolderTreeRun() starts, when this process is it.
@@ -1984,12 +1990,8 @@ TEST_F(UnfinishedOutput, aKilledRunsSideFilesStayItsOwnUntilTheyAreGone) {
     const fs::path mine = pictures / "Mine";
     usersPhotos(mine, 3);
     const UserTree before = record(pictures);
-    const pid_t child = spawnThisTest(
-        {std::string(killedLightroomVariable) + "=" + source.string() + "\t" + pictures.string()});
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_NO_FATAL_FAILURE(runKilledChild(std::string(killedLightroomVariable) + "=" + source.string() +
+                                           "\t" + pictures.string()));
     const fs::path wal = mine / "Mine.lrcat-wal", shm = mine / "Mine.lrcat-shm";
     ASSERT_TRUE(fs::exists(wal));
     // What the photographer removes, as the texts name it: all of the killed run's but its hidden
@@ -2572,6 +2574,37 @@ namespace {
 constexpr const char* killedCopyingVariable = "QUOR_TEST_UNFINISHED_KILLED_COPYING";
 
 // The photos a run copied into `masters` so far (its hidden files aside).
+// What the retries of a photographer who follows the texts after a kill came to.
+struct FollowedTexts {
+    ExportRun last;
+    std::vector<std::string> refusals;
+};
+
+void removeFolder(const fs::path& folder);
+
+// The photographer follows the texts: what a refusal says may be removed is removed (`beforeRemoving`
+// looks at it first), and `retry` is tried again, until a retry completes or says nothing may be.
+void followTheTexts(
+    const std::function<ExportRun()>& retry,
+    const std::function<void(const fs::path& named, const std::string& refusal)>& beforeRemoving,
+    FollowedTexts& followed) {
+    for (int tries = 0; tries < 10; ++tries) {
+        followed.last = retry();
+        if (followed.last.completed)
+            return;
+        const std::string refusal = followed.last.failure;
+        followed.refusals.push_back(refusal);
+        const auto named = placeNamed(refusal);
+        ASSERT_TRUE(named) << refusal;
+        if (refusal.find("it may be removed") == std::string::npos && !asksToRemove(refusal))
+            return;
+        beforeRemoving(*named, refusal);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
+    }
+}
+
 std::vector<fs::path> copiedPhotos(const fs::path& masters) {
     std::vector<fs::path> photos;
     std::error_code error;
@@ -2648,12 +2681,8 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
                     GTEST_SKIP() << why;
             }
             usersPhotos(out / "Album", 3);
-            const pid_t child = spawnThisTest(
-                {std::string(killedCopyingVariable) + "=" + source.string() + "\t" + out.string()});
-            ASSERT_GT(child, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            ASSERT_NO_FATAL_FAILURE(runKilledChild(std::string(killedCopyingVariable) + "=" +
+                                                   source.string() + "\t" + out.string()));
             if (on.putBack) {
                 disk.unmount();
                 ASSERT_TRUE(disk.mount());
@@ -2670,24 +2699,16 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
             }
             const UserTree before = record(folder.path() / "out" / "Album");
             const UserTree foreignBefore = foreign.empty() ? UserTree{} : record(foreign.parent_path());
-            // The photographer follows the texts: what they say may be removed is removed, and the retry
-            // is tried again.
-            std::vector<std::string> refusals;
-            ExportRun retry;
-            for (int tries = 0; tries < 10; ++tries) {
-                retry = convert(source, lightroom("Mine", out, true));
-                if (retry.completed)
-                    break;
-                refusals.push_back(retry.failure);
-                const auto named = placeNamed(retry.failure);
-                ASSERT_TRUE(named) << retry.failure;
-                if (retry.failure.find("it may be removed") == std::string::npos &&
-                    !asksToRemove(retry.failure))
-                    break;
-                ASSERT_TRUE(foreign.empty() || !isPathInside(foreign, *named))
-                    << "a folder holding what is not the run's is said to be removable: " << retry.failure;
-                ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
-            }
+            FollowedTexts followed;
+            ASSERT_NO_FATAL_FAILURE(followTheTexts(
+                [&] { return convert(source, lightroom("Mine", out, true)); },
+                [&](const fs::path& named, const std::string& refusal) {
+                    ASSERT_TRUE(foreign.empty() || !isPathInside(foreign, named))
+                        << "a folder holding what is not the run's is said to be removable: " << refusal;
+                },
+                followed));
+            const ExportRun& retry = followed.last;
+            std::vector<std::string>& refusals = followed.refusals;
             expectKept(before, out / "Album");
             if (since == Since::untouched) {
                 EXPECT_TRUE(retry.completed) << retry.failure;
@@ -2755,12 +2776,8 @@ TEST_F(UnfinishedOutput, aKilledRunsCatalogChangedSinceIsNamedAndNeverSaidToBeRe
             if (!disk.make(*row.disk, folder.path() / "disk.img", out, "64M", &why))
                 GTEST_SKIP() << why;
         }
-        const pid_t child =
-            spawnThisTest({std::string(killedCopyingVariable) + "=" + source.string() + "\t" + out.string()});
-        ASSERT_GT(child, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_NO_FATAL_FAILURE(
+            runKilledChild(std::string(killedCopyingVariable) + "=" + source.string() + "\t" + out.string()));
         if (row.putBack) {
             disk.unmount();
             ASSERT_TRUE(disk.mount());
@@ -2781,20 +2798,15 @@ TEST_F(UnfinishedOutput, aKilledRunsCatalogChangedSinceIsNamedAndNeverSaidToBeRe
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         const UserTree catalogBefore = record(catalog.parent_path());
-        // The photographer follows the texts: what they say may be removed is removed.
-        ExportRun retry;
-        for (int tries = 0; tries < 10; ++tries) {
-            retry = convert(source, lightroom("Mine", out, true));
-            if (retry.completed)
-                break;
-            const auto named = placeNamed(retry.failure);
-            ASSERT_TRUE(named) << retry.failure;
-            if (retry.failure.find("it may be removed") == std::string::npos && !asksToRemove(retry.failure))
-                break;
-            ASSERT_FALSE(isPathInside(catalog, *named))
-                << "the folder of a catalog changed since is said to be removable: " << retry.failure;
-            ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
-        }
+        FollowedTexts followed;
+        ASSERT_NO_FATAL_FAILURE(followTheTexts(
+            [&] { return convert(source, lightroom("Mine", out, true)); },
+            [&](const fs::path& named, const std::string& refusal) {
+                ASSERT_FALSE(isPathInside(catalog, named))
+                    << "the folder of a catalog changed since is said to be removable: " << refusal;
+            },
+            followed));
+        const ExportRun& retry = followed.last;
         EXPECT_FALSE(retry.completed);
         EXPECT_EQ(retry.failure.find("may be removed"), std::string::npos) << retry.failure;
         EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
@@ -2908,12 +2920,8 @@ TEST_F(UnfinishedOutput, aKilledPhotosRunIsSaidRemovableUnlessItsLibraryWasChang
                 if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
                     GTEST_SKIP() << why;
             }
-            const pid_t child = spawnThisTest(
-                {std::string(killedPhotosVariable) + "=" + source.string() + "\t" + out.string()});
-            ASSERT_GT(child, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            ASSERT_NO_FATAL_FAILURE(runKilledChild(std::string(killedPhotosVariable) + "=" + source.string() +
+                                                   "\t" + out.string()));
             if (on.putBack) {
                 disk.unmount();
                 ASSERT_TRUE(disk.mount());
@@ -2926,22 +2934,16 @@ TEST_F(UnfinishedOutput, aKilledPhotosRunIsSaidRemovableUnlessItsLibraryWasChang
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             const UserTree databaseBefore = record(database.parent_path());
-            ExportRun retry;
-            std::vector<std::string> told;
-            for (int tries = 0; tries < 10; ++tries) {
-                retry = convert(source, photos("Mine", out));
-                if (retry.completed)
-                    break;
-                told.push_back(retry.failure);
-                const auto named = placeNamed(retry.failure);
-                ASSERT_TRUE(named) << retry.failure;
-                if (retry.failure.find("it may be removed") == std::string::npos &&
-                    !asksToRemove(retry.failure))
-                    break;
-                ASSERT_FALSE(changed && isPathInside(database, *named))
-                    << "the folder of a library changed since is said to be removable: " << retry.failure;
-                ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
-            }
+            FollowedTexts followed;
+            ASSERT_NO_FATAL_FAILURE(followTheTexts(
+                [&] { return convert(source, photos("Mine", out)); },
+                [&](const fs::path& named, const std::string& refusal) {
+                    ASSERT_FALSE(changed && isPathInside(database, named))
+                        << "the folder of a library changed since is said to be removable: " << refusal;
+                },
+                followed));
+            const ExportRun& retry = followed.last;
+            const std::vector<std::string>& told = followed.refusals;
             if (changed) {
                 EXPECT_FALSE(retry.completed);
                 EXPECT_NE(retry.failure.find(database.string() + ", of 1 in all"), std::string::npos)
