@@ -3124,12 +3124,8 @@ protected:
             GTEST_SKIP() << why;
         smallDisks.push_back(chosen);
         const fs::path filler = chosen / "video export.bin";
-        std::atomic<bool> filled{false};
-        RunDestination::setFileMadeHook([&](const fs::path&) {
-            if (!filled.exchange(true)) {
-                EXPECT_TRUE(testing::fillDiskWith(filler));
-            }
-        });
+        testing::DiskFiller fill(filler);
+        RunDestination::setFileMadeHook([&](const fs::path&) { fill(); });
         pressConvertTwice();
         ASSERT_TRUE(main->runUntil(
             [this] {
@@ -3140,7 +3136,7 @@ protected:
             << (alerts->asked.empty() ? std::string() : alerts->asked.back().informativeText);
         main->drain();
         RunDestination::setFileMadeHook({});
-        ASSERT_TRUE(filled);
+        ASSERT_TRUE(fill.filled());
         ASSERT_EQ(view.failures.size(), 1u);
         EXPECT_EQ(view.finishedShown, 0) << view.finishedMessage;
         const std::string told = view.failures[0];

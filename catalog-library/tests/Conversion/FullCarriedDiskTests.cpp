@@ -44,16 +44,12 @@ TEST_F(FullCarriedDisks, aFolderTreeRunOntoADiskThatFillsFailsSayingSoAndComplet
             GTEST_SKIP() << why;
         // The photographer's own file fills the disk once the run's first file is made.
         const fs::path filler = at / "video export.bin";
-        std::atomic<bool> filled{false};
-        RunDestination::setFileMadeHook([&](const fs::path&) {
-            if (!filled.exchange(true)) {
-                EXPECT_TRUE(fillDiskWith(filler));
-            }
-        });
+        DiskFiller fill(filler);
+        RunDestination::setFileMadeHook([&](const fs::path&) { fill(); });
         const fs::path out = at / "Export";
         const ExportRun run = convert(source, makeWriter(Writer::folderTree, "Converted", out, Mode::copy));
         RunDestination::setFileMadeHook({});
-        ASSERT_TRUE(filled);
+        ASSERT_TRUE(fill.filled());
         EXPECT_FALSE(run.completed) << "a run with photos left out for want of room ended complete";
         EXPECT_NE(run.failure.find("disk is full"), std::string::npos) << run.failure;
         EXPECT_TRUE(fs::is_regular_file(filler));
@@ -86,15 +82,11 @@ TEST_F(FullCarriedDisks,
         fs::create_directory(out);
         const claim_steps::TreeRecord before = claim_steps::recordOf(at);
         const fs::path filler = at / "video export.bin";
-        std::atomic<bool> filled{false};
-        RunDestination::setFileMadeHook([&](const fs::path&) {
-            if (!filled.exchange(true)) {
-                EXPECT_TRUE(fillDiskWith(filler));
-            }
-        });
+        DiskFiller fill(filler);
+        RunDestination::setFileMadeHook([&](const fs::path&) { fill(); });
         const ExportRun run = convert(source, makeWriter(writer, "Converted", out, Mode::copy));
         RunDestination::setFileMadeHook({});
-        ASSERT_TRUE(filled);
+        ASSERT_TRUE(fill.filled());
         EXPECT_FALSE(run.completed) << "a run with photos left out for want of room ended complete";
         ASSERT_TRUE(run.result && run.result->failure()) << run.failure;
         EXPECT_TRUE(run.result->failureFacts().diskFull) << *run.result->failure();

@@ -28,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -317,6 +318,24 @@ inline bool fillDiskWith(const std::filesystem::path& file) {
     ::close(fd);
     return written > 0;
 }
+
+// Fills the disk `file` lies on at its first call (another program's file taking the room left), and
+// holds every call made meanwhile until it has: the run's copies going on beside the one whose file
+// made the call meet the full disk, never a disk with room left that a loaded machine let them take.
+class DiskFiller {
+public:
+    explicit DiskFiller(std::filesystem::path file) : _file(std::move(file)) {}
+    void operator()() {
+        std::call_once(_once, [this] { _filled = fillDiskWith(_file); });
+    }
+    // Whether it filled the disk (false before its first call).
+    bool filled() const { return _filled; }
+
+private:
+    std::filesystem::path _file;
+    std::once_flag _once;
+    std::atomic<bool> _filled{false};
+};
 
 // A loop device made for the image at `image` (exfat-fuse and mount want a device, not a file); empty
 // where none can be made here.
