@@ -261,11 +261,14 @@ void RunOutput::noteDatabase(const fs::path& path) {
     auto watched = std::make_unique<WatchedDatabase>();
     watched->path = path;
     watched->name = path.filename().string();
-    const FileDescriptor folderFd(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto folder = folderFd.isOpen() ? identityOf(folderFd.get()) : std::nullopt;
+    // Its folder as the claim reaches its places: no link followed below the claimed folder.
+    std::string name;
+    std::error_code error;
+    const FolderHandle folderHandle = _claimed.parentOf(path, name, error);
+    const auto folder = error ? std::nullopt : identityOf(folderHandle.fd());
     if (!folder || watched->name.empty())
         return;
-    watched->folderKey = _claimed.keyOfOpen(*folder, folderFd.get());
+    watched->folderKey = _claimed.keyOfOpen(*folder, folderHandle.fd());
     if (!_folders.count(watched->folderKey))
         return;
     WatchedDatabase* database = watched.get();
@@ -286,16 +289,19 @@ void RunOutput::noteLeft(WatchedDatabase& database, const own_side_files::LeftDa
     database.digest = unfinished_output::databaseDigest(left);
     if (!_recording)
         return;
-    // Opened for the line, as the record is: a descriptor kept would keep the disk from being taken out.
-    const FileDescriptor folderFd(
-        ::open(database.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto folder = folderFd.isOpen() ? identityOf(folderFd.get()) : std::nullopt;
-    if (!folder || _claimed.keyOfOpen(*folder, folderFd.get()) != database.folderKey)
+    // Reached for the line, as the record is opened for it: a descriptor kept would keep the disk from
+    // being taken out. As the claim reaches its places: no link followed below the claimed folder.
+    std::string name;
+    std::error_code error;
+    const FolderHandle folderHandle = _claimed.parentOf(database.path, name, error);
+    const int folderFd = error ? -1 : folderHandle.fd();
+    const auto folder = error ? std::nullopt : identityOf(folderFd);
+    if (!folder || _claimed.keyOfOpen(*folder, folderFd) != database.folderKey)
         return;
-    const auto entry = entryAt(folderFd.get(), database.name);
+    const auto entry = entryAt(folderFd, database.name);
     if (!entry || !entry->isRegular)
         return;
-    appendToRecord(database.folderKey, folderFd.get(),
+    appendToRecord(database.folderKey, folderFd,
                    unfinished_output::hasLine(_claimed.run, PlaceKind::database, database.name,
                                               entry->identity, entry->state, database.digest));
 }
