@@ -437,6 +437,10 @@ void RunOutput::appendToRecord(const FileIdentity& key, int folderFd, std::strin
         fd = opened.get();
     }
     if (durable::writeAll(fd, text)) {
+        // What a failed write left of the line (a full disk cuts it) is the run's own writing: the record
+        // is known at the size it has now, so that the take-back still knows it as the run's.
+        if (const auto now = entryOf(fd); now && now->identity == *list.identity)
+            list.size = now->state.size;
         list.failed = true;
         return;
     }
